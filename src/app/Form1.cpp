@@ -1,0 +1,208 @@
+#include "Form1.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QValueAxis>
+#include <algorithm>
+
+#include "platform/ControlViews.h"
+#include "platform/MediaPlayerBar.h"
+#include "platform/SpinEdit.h"
+
+namespace earsight {
+
+namespace {
+
+QLineSeries* LineSeries(const QString& title, const QColor& colour) {
+  auto* series = new QLineSeries;
+  series->setName(title);
+  QPen pen(colour);
+  pen.setWidth(2);
+  series->setPen(pen);
+  series->setPointsVisible(false);
+  return series;
+}
+
+}  // namespace
+
+Form1::Form1(MainPanel& panel, EventGuard& guard, QWidget* parent) : QWidget(parent), panel_(panel), guard_(guard) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Form1"));
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(13);
+  setFont(font);
+  move(137, 46);
+  setFixedSize(kClientWidth, kClientHeight);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+
+  auto* label2 = new QLabel(QStringLiteral("Time step, ms"), this);
+  label2->setObjectName(QStringLiteral("Label2"));
+  label2->move(368, 88);
+  auto* timeStep = new SpinEdit(panel_.DDSpinEdit2, guard_, this);
+  timeStep->setObjectName(QStringLiteral("DDSpinEdit2"));
+  timeStep->setGeometry(464, 80, 57, 26);
+
+  auto* mode = new QComboBox(this);
+  mode->setObjectName(QStringLiteral("ComboBox1"));
+  mode->setEditable(true);
+  mode->setInsertPolicy(QComboBox::NoInsert);
+  mode->setGeometry(368, 128, 289, mode->sizeHint().height());
+  Bind(panel_.ComboBox1, guard_, mode);
+
+  auto* button2 = MakeButton(QString(), QRect(368, 168, 75, 25), "Button2", &OnButton2Click);
+  Bind(panel_.Button2, button2);
+  auto* button1 = MakeButton(QString(), QRect(368, 200, 75, 25), "Button1", &OnButton1Click);
+  Bind(panel_.Button1, button1);
+  QFont bold = button1->font();
+  bold.setBold(true);
+  button1->setFont(bold);
+
+  auto* label1 = new QLabel(QStringLiteral("Volume"), this);
+  label1->setObjectName(QStringLiteral("Label1"));
+  label1->move(368, 232);
+  auto* volume = new SpinEdit(panel_.DDSpinEdit1, guard_, this);
+  volume->setObjectName(QStringLiteral("DDSpinEdit1"));
+  volume->setGeometry(368, 248, 65, 26);
+  volume->setToolTip(QStringLiteral("maximum 65535"));
+
+  auto* balance = new QScrollBar(Qt::Horizontal, this);
+  balance->setObjectName(QStringLiteral("ScrollBar1"));
+  balance->setGeometry(368, 272, 121, 20);
+  balance->setSingleStep(1);
+  balance->setPageStep(1);
+  Bind(panel_.ScrollBar1, guard_, balance);
+
+  mediaPlayer1_ = new MediaPlayerBar(guard_, this);
+  mediaPlayer1_->setObjectName(QStringLiteral("MediaPlayer1"));
+  mediaPlayer1_->setGeometry(8, 600, 113, 30);
+
+  auto* button3 = MakeButton(QStringLiteral("Sound Generator"), QRect(224, 600, 121, 25), "Button3", &OnButton3Click);
+
+  BuildChart();
+
+  QWidget* order[] = {button1, button2, chart_, mediaPlayer1_->Button(0), mediaPlayer1_->Button(1),
+                      mediaPlayer1_->Button(2), mediaPlayer1_->Button(3), volume, balance, mode, button3, timeStep};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+QPushButton* Form1::MakeButton(const QString& caption, const QRect& geometry, const char* name,
+                               std::function<void()>* handler) {
+  auto* button = new QPushButton(caption, this);
+  button->setObjectName(QLatin1String(name));
+  button->setGeometry(geometry);
+  connect(button, &QPushButton::clicked, this, [this, handler] {
+    guard_.Run([handler] {
+      if (*handler) (*handler)();
+    });
+  });
+  return button;
+}
+
+void Form1::BuildChart() {
+  auto* chart = new QChart;
+  chart->legend()->setAlignment(Qt::AlignTop);
+  chart->setBackgroundBrush(Qt::white);
+  chart->setPlotAreaBackgroundVisible(false);
+  axisX_ = new QValueAxis;
+  axisLeft_ = new QValueAxis;
+  auto* axisRight = new QValueAxis;
+  axisRight->setRange(0, 7);  // band numbers, fixed
+  chart->addAxis(axisX_, Qt::AlignBottom);
+  chart->addAxis(axisLeft_, Qt::AlignLeft);
+  chart->addAxis(axisRight, Qt::AlignRight);
+
+  QLineSeries* lines[] = {LineSeries(QStringLiteral("Trams, brightness"), Qt::red),
+                          LineSeries(QStringLiteral("Trams, contrast"), Qt::green),
+                          LineSeries(QStringLiteral("2 birds, hor.grad."), Qt::yellow)};
+  PlotSeries* models[] = {&panel_.Series1, &panel_.Series2, &panel_.Series3};
+  for (int i = 0; i < 3; ++i) {
+    chart->addSeries(lines[i]);
+    lines[i]->attachAxis(axisX_);
+    lines[i]->attachAxis(axisLeft_);
+    models[i]->Attach(lines[i]);
+  }
+  auto* birds = new QScatterSeries;
+  birds->setName(QStringLiteral("2 birds"));
+  birds->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+  birds->setColor(Qt::blue);
+  birds->setMarkerSize(8);
+  chart->addSeries(birds);
+  birds->attachAxis(axisX_);
+  birds->attachAxis(axisRight);
+  panel_.Series4.Attach(birds);
+
+  chart_ = new QChartView(chart, this);
+  chart_->setObjectName(QStringLiteral("Chart1"));
+  chart_->setGeometry(8, 632, 400, 250);
+  chart_->setFocusPolicy(Qt::TabFocus);
+}
+
+void Form1::FitAxes() {
+  double minX = 0, maxX = 1, minY = 0, maxY = 1;
+  bool any = false;
+  for (const PlotSeries* series : {&panel_.Series1, &panel_.Series2, &panel_.Series3, &panel_.Series4}) {
+    for (const QPointF& p : series->Points()) {
+      if (!any) {
+        minX = maxX = p.x();
+        any = true;
+      }
+      minX = std::min(minX, p.x());
+      maxX = std::max(maxX, p.x());
+    }
+  }
+  any = false;
+  for (const PlotSeries* series : {&panel_.Series1, &panel_.Series2, &panel_.Series3}) {
+    for (const QPointF& p : series->Points()) {
+      if (!any) {
+        minY = maxY = p.y();
+        any = true;
+      }
+      minY = std::min(minY, p.y());
+      maxY = std::max(maxY, p.y());
+    }
+  }
+  if (maxX <= minX) maxX = minX + 1;
+  if (maxY <= minY) maxY = minY + 1;
+  axisX_->setRange(minX, maxX);
+  axisLeft_->setRange(minY, maxY);
+}
+
+void Form1::RefreshViews() {
+  const QRect dirty = panel_.canvas.TakeDirty();
+  if (!dirty.isEmpty()) update(dirty);
+  for (PlotSeries* series : {&panel_.Series1, &panel_.Series2, &panel_.Series3, &panel_.Series4}) series->Flush();
+  FitAxes();
+}
+
+void Form1::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect area = event->rect();
+  painter.drawImage(area, panel_.canvas.Image(), area);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  guard_.Run([this] {
+    if (OnShow) OnShow();
+  });
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  if (OnClose) OnClose();
+  event->accept();
+}
+
+}  // namespace earsight

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "acquisition/MainPanel.h"
+#include "platform/EventGuard.h"
+
+class QPushButton;
+class QChartView;
+class QValueAxis;
+
+namespace earsight {
+
+class MediaPlayerBar;
+
+// The main window: the canvas (capture preview, frame, gradient and band images)
+// under the control column, the media player, the generator button and the chart.
+class Form1 : public QWidget {
+  Q_OBJECT
+ public:
+  Form1(MainPanel& panel, EventGuard& guard, QWidget* parent = nullptr);
+
+  MediaPlayerBar* MediaPlayer1() const { return mediaPlayer1_; }
+  // Repaints what changed on the canvas and hands new points to the chart.
+  void RefreshViews();
+
+  std::function<void()> OnShow;          // FormShow, once
+  std::function<void()> OnButton1Click;  // Start / Stop
+  std::function<void()> OnButton2Click;  // Once / Stop
+  std::function<void()> OnButton3Click;  // Sound Generator
+  std::function<void()> OnClose;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QPushButton* MakeButton(const QString& caption, const QRect& geometry, const char* name,
+                          std::function<void()>* handler);
+  void BuildChart();
+  void FitAxes();
+
+  MainPanel& panel_;
+  EventGuard& guard_;
+  MediaPlayerBar* mediaPlayer1_ = nullptr;
+  QChartView* chart_ = nullptr;
+  QValueAxis* axisX_ = nullptr;
+  QValueAxis* axisLeft_ = nullptr;
+  bool shown_ = false;
+};
+
+}  // namespace earsight

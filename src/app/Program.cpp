@@ -1,0 +1,102 @@
+#include "Program.h"
+
+#include <QApplication>
+#include <QSettings>
+
+#include "Form1.h"
+#include "acquisition/PixelReadout.h"
+#include "cue/WaveVolumeAccess.h"
+#include "generator/Form2.h"
+#include "platform/QtMessageSink.h"
+
+namespace earsight {
+
+namespace {
+
+constexpr char kVolumeKey[] = "output/volume";
+
+}  // namespace
+
+MessageSink* Program::Messages(const ProgramOptions& options, std::unique_ptr<MessageSink>& own) {
+  if (options.messages != nullptr) return options.messages;
+  own = std::make_unique<QtMessageSink>(QApplication::applicationName());
+  return own.get();
+}
+
+Program::Program(const ProgramOptions& options)
+    : unit(std::make_unique<Unit1State>()),
+      messages(Messages(options, ownMessages)),
+      guard(*messages),
+      folder(options.snapshotDir.isEmpty() ? SnapshotFolder::DefaultPath() : options.snapshotDir) {
+  if (options.persistentVolume) {
+    // Like a mixer setting: full on the first run, then as the user left it.
+    QSettings settings;
+    volume.SetWord(settings.value(QLatin1String(kVolumeKey), 0xFFFFFFFFu).toUInt());
+    volume.OnWritten = [](uint32_t word) { QSettings().setValue(QLatin1String(kVolumeKey), word); };
+  }
+  panel.DDSpinEdit1.OnChange = [this] { balance.DDSpinEdit1Change(); };
+  panel.ScrollBar1.OnChange = [this] { balance.ScrollBar1Change(); };
+
+  form1 = new Form1(panel, guard);
+  form2 = new Form2(generatorPanel, guard, nullptr);
+  if (auto* sink = dynamic_cast<QtMessageSink*>(messages)) sink->SetParent(form1);
+  guard.AfterEvent = [this] { RefreshViews(); };
+
+  driver = options.driver;
+  if (driver == nullptr) {
+    ownDriver = std::make_unique<QtCaptureDriver>(form1, options.source);
+    driver = ownDriver.get();
+  }
+  grabber = std::make_unique<FrameGrabber>(*unit, *driver, folder);
+  analysis = std::make_unique<Reduction>(*unit, panel, reduction, balance);
+  cycle = std::make_unique<AcquisitionCycle>(panel, *unit, *driver, Timer1, *this);
+
+  form1->OnShow = [this] { FormShow(); };
+  form1->OnButton1Click = [this] { cycle->Button1Click(); };
+  form1->OnButton2Click = [this] { cycle->Button2Click(); };
+  form1->OnButton3Click = [this] { Button3Click(); };
+  form1->OnClose = [this] {
+    form2->close();
+    QApplication::quit();
+  };
+  Timer1.OnTimer = [this] { guard.Run([this] { cycle->Timer1Timer(); }); };
+}
+
+Program::~Program() {
+  Timer1.SetEnabled(false);
+  cycle.reset();
+  grabber.reset();
+  ownDriver.reset();
+  delete form2;
+  delete form1;
+}
+
+void Program::Show() { form1->show(); }
+
+void Program::FormShow() {
+  unit->FrameBitmap = QImage();
+  unit->FrameBitmapCreated = true;
+  uint16_t left = 0, right = 0;
+  GetWaveVolume(volume, left, right);
+  panel.DDSpinEdit1.SetValue((static_cast<double>(left) + right) * 0.5);
+  reduction.CurrentBand = 1;
+}
+
+void Program::Button3Click() {
+  form2->show();
+  form2->raise();
+}
+
+void Program::GrabFrame() { grabber->GrabFrame(); }
+void Program::SaveSnapshot() { grabber->SaveSnapshot(); }
+void Program::LoadPixels() { earsight::LoadPixels(*unit, panel.canvas); }
+void Program::AnalyseFrame() { analysis->AnalyseFrame(); }
+void Program::PrepareCue() {}
+void Program::StopTramSound() {}
+
+void Program::RefreshViews() {
+  form1->RefreshViews();
+  form2->RefreshViews();
+}
+
+}  // namespace earsight

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "AcquisitionCycle.h"
+#include "AcquisitionSteps.h"
+#include "acquisition/FrameGrabber.h"
+#include "acquisition/MainPanel.h"
+#include "acquisition/Snapshots.h"
+#include "acquisition/Unit1State.h"
+#include "analysis/Reduction.h"
+#include "analysis/ReductionState.h"
+#include "cue/Balance.h"
+#include "generator/GeneratorPanel.h"
+#include "generator/GeneratorParameters.h"
+#include "platform/EventGuard.h"
+#include "platform/MessageSink.h"
+#include "platform/QtCaptureDriver.h"
+#include "platform/QtIntervalTimer.h"
+#include "platform/WaveVolume.h"
+
+namespace earsight {
+
+class Form1;
+class Form2;
+
+struct ProgramOptions {
+  CaptureSource source;
+  QString snapshotDir;  // empty: the default folder
+  // Keep the output volume in the user's settings between runs.
+  bool persistentVolume = true;
+  // Where messages go; null for message boxes.
+  MessageSink* messages = nullptr;
+  // Replaces the capture driver (tests); null for the Qt driver.
+  CaptureDriver* driver = nullptr;
+};
+
+// The whole program: the state of its modules, its services and its two windows.
+// A test makes a fresh one in one line; headless commands use it without showing it.
+class Program : public AcquisitionSteps {
+ public:
+  explicit Program(const ProgramOptions& options);
+  ~Program() override;
+
+  // Start-up: the main window shown (which runs FormShow), the generator hidden.
+  void Show();
+  void FormShow();
+  void Button3Click();
+
+  // AcquisitionSteps
+  void GrabFrame() override;
+  void SaveSnapshot() override;
+  void LoadPixels() override;
+  void AnalyseFrame() override;
+  void PrepareCue() override;
+  void StopTramSound() override;
+
+  // Module state.
+  std::unique_ptr<Unit1State> unit;
+  ReductionState reduction;
+  GeneratorParameters generator;
+  MainPanel panel;
+  GeneratorPanel generatorPanel{generator};
+  WaveVolume volume;
+
+  // Services.
+  std::unique_ptr<MessageSink> ownMessages;
+  MessageSink* messages = nullptr;
+  EventGuard guard;
+  SnapshotFolder folder;
+  QtIntervalTimer Timer1{2000};
+  Balance balance{volume, panel.ScrollBar1, panel.DDSpinEdit1};
+
+  // Windows and what needs them.
+  Form1* form1 = nullptr;
+  Form2* form2 = nullptr;
+  std::unique_ptr<CaptureDriver> ownDriver;
+  CaptureDriver* driver = nullptr;
+  std::unique_ptr<FrameGrabber> grabber;
+  std::unique_ptr<Reduction> analysis;
+  std::unique_ptr<AcquisitionCycle> cycle;
+
+ private:
+  static MessageSink* Messages(const ProgramOptions& options, std::unique_ptr<MessageSink>& own);
+  void RefreshViews();
+};
+
+}  // namespace earsight

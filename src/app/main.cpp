@@ -1,0 +1,99 @@
+#include <QApplication>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Commands.h"
+#include "Program.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: earsight [--source FILE|URL] [--snapshot-dir DIR]\n"
+    "       earsight COMMAND [ARGS...]   (each command has --help)\n"
+    "       earsight --help | --version\n"
+    "\n"
+    "Turns live camera images into stereo sound cues. Without a command it opens\n"
+    "the main window and the (hidden) tone generator.\n"
+    "\n"
+    "Options:\n"
+    "  --source FILE|URL   play a video file or stream as the camera (driver 0)\n"
+    "  --snapshot-dir DIR  folder of the fallback frame and the snapshots\n"
+    "                      (default: $EARSIGHT_SNAPSHOT_DIR, else ~/Pictures/earsight)\n";
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+void PrintHelp() {
+  std::fputs(kUsage, stdout);
+  const QStringList commands = earsight::CommandSummaries();
+  if (!commands.isEmpty()) {
+    std::fputs("\nCommands:\n", stdout);
+    for (const QString& line : commands) std::printf("%s\n", qPrintable(line));
+  }
+}
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "earsight: %s\nTry 'earsight --help'.\n", message);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+
+  if (args.contains(QLatin1String("--help")) && (args.isEmpty() || args.first().startsWith(QLatin1Char('-')))) {
+    PrintHelp();
+    return 0;
+  }
+  if (args.value(0) == QLatin1String("--version")) {
+    std::printf("earsight %s\n", EARSIGHT_VERSION);
+    return 0;
+  }
+
+  if (!args.isEmpty() && !args.first().startsWith(QLatin1Char('-'))) {
+    const earsight::Command* command = earsight::FindCommand(args.first());
+    if (command == nullptr) return Usage(qPrintable(QStringLiteral("unknown command '%1'").arg(args.first())));
+    // Headless: no display needed.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("earsight"));
+    QApplication::setOrganizationName(QStringLiteral("earsight"));
+    return command->run(args.mid(1));
+  }
+
+  earsight::ProgramOptions options;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& arg = args[i];
+    if ((arg == QLatin1String("--source") || arg == QLatin1String("--snapshot-dir")) && i + 1 < args.size()) {
+      const QString value = args[++i];
+      if (arg == QLatin1String("--source")) options.source = {earsight::CaptureSource::Kind::Media, value};
+      else options.snapshotDir = value;
+    } else {
+      return Usage(qPrintable(QStringLiteral("unexpected argument '%1'").arg(arg)));
+    }
+  }
+  if (options.snapshotDir.isEmpty()) options.snapshotDir = qEnvironmentVariable("EARSIGHT_SNAPSHOT_DIR");
+
+  if (!HasDisplay()) {
+    std::fputs("earsight: no display found (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
+               "run it in a desktop session, or use a command such as 'earsight analyse' headless.\n",
+               stderr);
+    return 2;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("earsight"));
+  QApplication::setOrganizationName(QStringLiteral("earsight"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  earsight::Program program(options);
+  program.Show();
+  return QApplication::exec();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+
+namespace earsight {
+
+// A video-capture driver seen through its capture window: a 352 x 288 live
+// preview at the top left of the main window. Frames are handed over inside the
+// program (never through the system clipboard).
+class CaptureDriver {
+ public:
+  virtual ~CaptureDriver() = default;
+
+  // Creates the capture window; false when none can be created.
+  virtual bool CreateWindow() = 0;
+  // Destroys the capture window (after Disconnect).
+  virtual void DestroyWindow() = 0;
+  virtual void Connect(int driver) = 0;
+  virtual void Disconnect() = 0;
+  // 1 when a frame has been grabbed and is shown in the capture window.
+  virtual int Grab() = 0;
+  // 1 when the grabbed frame has been handed over for TakeFrame.
+  virtual int Copy() = 0;
+  // Takes the handed-over frame; false when there is none.
+  virtual bool TakeFrame(QImage& frame) = 0;
+};
+
+}  // namespace earsight

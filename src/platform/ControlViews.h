@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QButtonGroup>
+#include <QGroupBox>
+
+#include "ControlModels.h"
+#include "EventGuard.h"
+
+class QComboBox;
+class QScrollBar;
+class QAbstractButton;
+
+namespace earsight {
+
+// The view of a RadioGroupModel: a captioned box of radio buttons, one per item.
+class RadioGroupBox : public QGroupBox {
+  Q_OBJECT
+ public:
+  RadioGroupBox(RadioGroupModel& model, EventGuard& guard, const QString& caption, QWidget* parent);
+  QAbstractButton* Button(int index) const;
+
+ private:
+  void ShowIndex(int index);
+
+  RadioGroupModel& model_;
+  QButtonGroup group_;
+};
+
+// Two-way bindings between a model and a stock widget.
+void Bind(ComboModel& model, EventGuard& guard, QComboBox* view);
+void Bind(ScrollBarModel& model, EventGuard& guard, QScrollBar* view);
+void Bind(CaptionModel& model, QAbstractButton* view);
+
+}  // namespace earsight

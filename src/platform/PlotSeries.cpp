@@ -1,0 +1,44 @@
+#include "PlotSeries.h"
+
+#include <QXYSeries>
+#include <algorithm>
+
+namespace earsight {
+
+PlotSeries::PlotSeries(qsizetype capacity) { points_.reserve(capacity); }
+
+void PlotSeries::Reserve(qsizetype n) {
+  if (points_.capacity() < n) points_.reserve(n);
+}
+
+void PlotSeries::Clear() {
+  if (points_.isEmpty()) return;
+  points_.resize(0);  // keeps the reserved storage
+  dirty_ = true;
+}
+
+void PlotSeries::Append(double x, double y) {
+  dirty_ = true;
+  if (points_.isEmpty() || points_.constLast().x() <= x) {
+    points_.append(QPointF(x, y));
+    return;
+  }
+  const auto after = std::upper_bound(points_.cbegin(), points_.cend(), x,
+                                      [](double value, const QPointF& p) { return value < p.x(); });
+  points_.insert(after - points_.cbegin(), QPointF(x, y));
+}
+
+void PlotSeries::Attach(QXYSeries* series) {
+  series_ = series;
+  dirty_ = true;
+}
+
+void PlotSeries::Flush() {
+  if (!dirty_ || series_ == nullptr) return;
+  dirty_ = false;
+  // A copy, so that the chart never shares (and later forces a reallocation of)
+  // the reserved buffer.
+  series_->replace(QList<QPointF>(points_.cbegin(), points_.cend()));
+}
+
+}  // namespace earsight

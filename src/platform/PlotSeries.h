@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+
+class QXYSeries;
+
+namespace earsight {
+
+// A chart series as the program sees it: clear, and append a point that goes after
+// the last point whose x is not greater. Points are buffered in storage reserved
+// up front, so a pass that fills a series allocates nothing; the chart receives
+// the whole buffer in one replace when the view is refreshed (Flush).
+class PlotSeries {
+ public:
+  explicit PlotSeries(qsizetype capacity = 0);
+
+  void Clear();
+  void Append(double x, double y);
+  // Keeps room for at least n points, so that filling them allocates nothing.
+  void Reserve(qsizetype n);
+
+  const QList<QPointF>& Points() const { return points_; }
+  qsizetype Count() const { return points_.size(); }
+
+  // The chart series that shows these points (none for headless runs).
+  void Attach(QXYSeries* series);
+  // Hands the points to the chart if they changed since the last flush.
+  void Flush();
+
+ private:
+  QList<QPointF> points_;
+  QXYSeries* series_ = nullptr;
+  bool dirty_ = false;
+};
+
+}  // namespace earsight

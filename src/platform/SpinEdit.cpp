@@ -1,0 +1,32 @@
+#include "SpinEdit.h"
+
+#include <QLineEdit>
+
+namespace earsight {
+
+SpinEdit::SpinEdit(SpinFieldModel& model, EventGuard& guard, QWidget* parent)
+    : QAbstractSpinBox(parent), model_(model), guard_(guard) {
+  setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  setKeyboardTracking(true);
+  setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+  lineEdit()->setText(model_.Text());
+  model_.OnTextShown = [this](const QString& text) {
+    if (lineEdit()->text() != text) lineEdit()->setText(text);
+  };
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    guard_.Run([&] { model_.SetText(text); });
+  });
+}
+
+void SpinEdit::stepBy(int steps) {
+  guard_.Run([&] { model_.StepBy(steps); });
+}
+
+QValidator::State SpinEdit::validate(QString&, int&) const { return QValidator::Acceptable; }
+
+void SpinEdit::focusOutEvent(QFocusEvent* event) {
+  QAbstractSpinBox::focusOutEvent(event);
+  guard_.Run([&] { model_.Clamp(); });
+}
+
+}  // namespace earsight

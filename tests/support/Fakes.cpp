@@ -1,0 +1,60 @@
+#include "Fakes.h"
+
+namespace earsight::testing {
+
+bool FakeCaptureDriver::CreateWindow() {
+  Log(QStringLiteral("CreateWindow"));
+  if (canCreate) ++windows;
+  return canCreate;
+}
+
+void FakeCaptureDriver::DestroyWindow() {
+  Log(QStringLiteral("DestroyWindow"));
+  --windows;
+}
+
+void FakeCaptureDriver::Connect(int driver) {
+  Log(QStringLiteral("Connect %1").arg(driver));
+  connected = true;
+}
+
+void FakeCaptureDriver::Disconnect() {
+  Log(QStringLiteral("Disconnect"));
+  connected = false;
+}
+
+int FakeCaptureDriver::Grab() {
+  Log(QStringLiteral("Grab"));
+  return grabResult;
+}
+
+int FakeCaptureDriver::Copy() {
+  Log(QStringLiteral("Copy"));
+  return copyResult;
+}
+
+bool FakeCaptureDriver::TakeFrame(QImage& out) {
+  Log(QStringLiteral("TakeFrame"));
+  if (!frameAtHand) return false;
+  out = frame;
+  return true;
+}
+
+void FakeTimer::SetEnabled(bool enabled) {
+  if (log_ != nullptr) log_->Add(enabled ? QStringLiteral("TimerOn") : QStringLiteral("TimerOff"));
+  enabled_ = enabled;
+}
+
+void FakeTimer::SetInterval(uint32_t milliseconds) {
+  if (log_ != nullptr) log_->Add(QStringLiteral("Interval %1").arg(milliseconds));
+  ++intervalWrites;
+  interval_ = milliseconds;
+}
+
+QImage GreyFrame(int width, int height, int level) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(qRgb(level, level, level));
+  return image;
+}
+
+}  // namespace earsight::testing

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "platform/CaptureDriver.h"
+#include "platform/IntervalTimer.h"
+#include "platform/MessageSink.h"
+
+namespace earsight::testing {
+
+// Records every call as a line of text, for tests of step orders.
+struct CallLog {
+  QStringList calls;
+  void Add(const QString& call) { calls << call; }
+};
+
+// Records the messages instead of showing boxes.
+class RecordingMessages : public MessageSink {
+ public:
+  void ShowError(const QString& message) override { errors << message; }
+  void ShowMessage(const QString& message) override { messages << message; }
+  QStringList errors;
+  QStringList messages;
+};
+
+// A capture driver whose answers a test sets, logging its calls.
+class FakeCaptureDriver : public CaptureDriver {
+ public:
+  explicit FakeCaptureDriver(CallLog* log = nullptr) : log_(log) {}
+
+  bool canCreate = true;
+  int grabResult = 1;
+  int copyResult = 1;
+  bool frameAtHand = true;
+  QImage frame;
+
+  bool CreateWindow() override;
+  void DestroyWindow() override;
+  void Connect(int driver) override;
+  void Disconnect() override;
+  int Grab() override;
+  int Copy() override;
+  bool TakeFrame(QImage& out) override;
+
+  int windows = 0;  // capture windows alive
+  bool connected = false;
+
+ private:
+  void Log(const QString& call) {
+    if (log_ != nullptr) log_->Add(call);
+  }
+  CallLog* log_;
+};
+
+// A timer that only records what it is told; tests fire ticks by hand.
+class FakeTimer : public IntervalTimer {
+ public:
+  explicit FakeTimer(uint32_t interval = 2000, CallLog* log = nullptr) : interval_(interval), log_(log) {}
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool enabled) override;
+  uint32_t Interval() const override { return interval_; }
+  void SetInterval(uint32_t milliseconds) override;
+
+  int intervalWrites = 0;
+
+ private:
+  bool enabled_ = false;
+  uint32_t interval_;
+  CallLog* log_;
+};
+
+// A grey frame of the given size and level.
+QImage GreyFrame(int width, int height, int level);
+
+}  // namespace earsight::testing
