@@ -15,6 +15,7 @@ class SpinEdit : public QAbstractSpinBox {
   SpinEdit(SpinFieldModel& model, EventGuard& guard, QWidget* parent);
 
   SpinFieldModel& model() { return model_; }
+  using QAbstractSpinBox::lineEdit;
   void stepBy(int steps) override;
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString&) const override {}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "platform/ControlViews.h"
+#include "platform/Errors.h"
+#include "platform/SpinEdit.h"
+#include "support/Fakes.h"
+
+namespace earsight {
+namespace {
+
+// The widgets drive the same models as the program, so a user's keystrokes and
+// clicks raise the same handlers under the same rules.
+class ControlViews : public ::testing::Test {
+ protected:
+  testing::RecordingMessages messages;
+  EventGuard guard{messages};
+  QWidget window;
+};
+
+TEST_F(ControlViews, TypingIsUnclampedUntilTheFieldLosesFocus) {
+  SpinFieldModel level({0, 32767, 200, 20000, true, 0});
+  QList<double> seen;
+  level.OnChange = [&] { seen << level.Value(); };
+  auto* edit = new SpinEdit(level, guard, &window);
+  auto* other = new QLineEdit(&window);
+  window.show();
+  edit->setFocus();
+  edit->lineEdit()->selectAll();
+  QTest::keyClicks(edit->lineEdit(), QStringLiteral("99999"));
+  EXPECT_EQ(seen.last(), 99999);
+  EXPECT_EQ(edit->lineEdit()->text(), QStringLiteral("99999"));
+  other->setFocus();
+  QApplication::processEvents();
+  // Offscreen focus changes may need an explicit focus-out event.
+  if (edit->lineEdit()->text() != QStringLiteral("32767")) {
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(edit, &out);
+  }
+  EXPECT_EQ(edit->lineEdit()->text(), QStringLiteral("32767"));
+  EXPECT_EQ(seen.last(), 32767);
+}
+
+TEST_F(ControlViews, ArrowKeysStepAndProgramSettingUpdatesTheText) {
+  SpinFieldModel volume({0, 65535, 2000, 0, false, 2});
+  auto* edit = new SpinEdit(volume, guard, &window);
+  window.show();
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Up);
+  EXPECT_EQ(edit->lineEdit()->text(), QStringLiteral("2000"));
+  volume.SetValue(0);
+  EXPECT_EQ(edit->lineEdit()->text(), QStringLiteral(" 0"));
+}
+
+TEST_F(ControlViews, RadioClickOnCheckedButtonRunsNothing) {
+  RadioGroupModel shape({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 2);
+  int clicks = 0;
+  shape.OnClick = [&] { ++clicks; };
+  RadioGroupBox box(shape, guard, QStringLiteral("Shape"), &window);
+  box.setGeometry(0, 0, 218, 80);
+  window.show();
+  QTest::mouseClick(box.Button(2), Qt::LeftButton, {}, QPoint(6, 9));
+  EXPECT_EQ(clicks, 0);
+  QTest::mouseClick(box.Button(0), Qt::LeftButton, {}, QPoint(6, 9));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(shape.ItemIndex(), 0);
+  shape.SetItemIndex(-1);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(box.Button(i)->isChecked());
+}
+
+TEST_F(ControlViews, ErrorsRaisedByAHandlerReachTheErrorBox) {
+  ScrollBarModel model(0, 100, 50);
+  model.OnChange = [] { throw AppError(QStringLiteral("no way")); };
+  auto* bar = new QScrollBar(Qt::Horizontal, &window);
+  Bind(model, guard, bar);
+  bar->setValue(60);
+  EXPECT_EQ(model.Position(), 60);
+  EXPECT_EQ(messages.errors, QStringList{QStringLiteral("no way.")});
+}
+
+TEST_F(ControlViews, EditableComboTypingSelectsNoItem) {
+  ComboModel model({QStringLiteral("one"), QStringLiteral("two")}, 1);
+  auto* combo = new QComboBox(&window);
+  combo->setEditable(true);
+  Bind(model, guard, combo);
+  EXPECT_EQ(combo->currentText(), QStringLiteral("two"));
+  window.show();
+  combo->lineEdit()->selectAll();
+  QTest::keyClicks(combo->lineEdit(), QStringLiteral("x"));
+  EXPECT_EQ(model.ItemIndex(), -1);
+  model.SetItemIndex(0);
+  EXPECT_EQ(combo->currentText(), QStringLiteral("one"));
+}
+
+}  // namespace
+}  // namespace earsight
