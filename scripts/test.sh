@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: a normal build, then an
+# AddressSanitizer + UndefinedBehaviorSanitizer build, then the playback worker's
+# tests under ThreadSanitizer. Tests that need a sound server run against a
+# private PulseAudio server with a null sink.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+
+run_suite() {  # name, build dir, cmake options..., then -- ctest options...
+  local name="$1" dir="$2"
+  shift 2
+  local cmake_opts=() ctest_opts=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_opts+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  ctest_opts=("$@")
+  echo "== $name: build"
+  cmake -S "$root" -B "$dir" -G Ninja "${cmake_opts[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "== $name: tests"
+  local wrapper=()
+  [ -x "$root/scripts/with-pulseaudio.sh" ] && wrapper=("$root/scripts/with-pulseaudio.sh")
+  (cd "$dir" && "${wrapper[@]}" ctest --output-on-failure -j "$jobs" "${ctest_opts[@]}")
+}
+
+run_suite "normal" "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARSIGHT_BENCH=ON
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite "address+undefined" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
+  -DEARSIGHT_SANITIZE=address,undefined
+if grep -rqs "worker" "$root/tests/generator/CMakeLists.txt"; then
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    run_suite "thread" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
+    -DEARSIGHT_SANITIZE=thread -- -L worker
+fi
+echo "All test suites passed."
