@@ -1,0 +1,32 @@
+#include "Brightness.h"
+
+#include "platform/Numerics.h"
+
+namespace earsight {
+
+double FrameMean(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY) {
+  const long double columns = static_cast<long double>(MaxX) + 1;
+  const long double rows = static_cast<long double>(MaxY) + 1;
+  double M = 0;
+  for (int32_t y = 0; y <= MaxY; ++y) {
+    for (int32_t x = 0; x <= MaxX; ++x) {
+      M = static_cast<double>(M + (static_cast<long double>(Pixels[x][y]) / columns) / rows);
+    }
+  }
+  return M;
+}
+
+void NormaliseBrightness(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY, double M, ValueGrid& Bright) {
+  if (MaxX < 0 || MaxY < 0) return;
+  // An all-black frame: the first quotient is 0/0, and nothing may be written.
+  if (M == 0) DivideChecked(Pixels[0][0], 0);
+  const long double mean = M;
+  // Each cell stands alone, so the grid is walked in storage order.
+  for (int32_t x = 0; x <= MaxX; ++x) {
+    const int32_t* in = Pixels[x];
+    double* out = Bright[x];
+    for (int32_t y = 0; y <= MaxY; ++y) out[y] = static_cast<double>(in[y] / mean);
+  }
+}
+
+}  // namespace earsight

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "acquisition/FrameGrid.h"
+
+namespace earsight {
+
+// The mean of the packed colours over the frame. Each cell is divided by the
+// number of columns and then by the number of rows at extended precision, and the
+// running sum is rounded to double after every addition, row by row, so the same
+// frame always gives the same bits. An empty frame gives 0.
+double FrameMean(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY);
+
+// Bright := Pixels / M over the frame, each quotient rounded once to double.
+// M = 0 with a cell to divide raises FloatError before any cell is written.
+void NormaliseBrightness(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY, double M, ValueGrid& Bright);
+
+}  // namespace earsight

@@ -1,0 +1,68 @@
+#include "Gradient.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Numerics.h"
+
+namespace earsight {
+
+void RequireGradientExtent(int32_t MaxX, int32_t MaxY) {
+  const bool empty = MaxX < 0 && MaxY < 0;
+  if (empty || (MaxX >= 1 && MaxY >= 1)) return;
+  throw AppError(QStringLiteral("The frame is too small to analyse in this mode: it is %1 x %2 pixels, "
+                                "and the mode needs at least 2 columns and 2 rows")
+                     .arg(std::max(MaxX + 1, 0))
+                     .arg(std::max(MaxY + 1, 0)));
+}
+
+void ComputeGradientGrids(const ValueGrid& Bright, int32_t MaxX, int32_t MaxY, ValueGrid& GradX, ValueGrid& GradY,
+                          ValueGrid& GradMag) {
+  // Every cell is computed on its own, so the grids are walked in storage order
+  // (column after column); only the maximum is a reduction, and the largest
+  // value does not depend on the order in which it is found.
+  for (int32_t x = 0; x < MaxX; ++x) {
+    const double* here = Bright[x];
+    const double* next = Bright[x + 1];
+    double* out = GradX[x];
+    for (int32_t y = 0; y <= MaxY; ++y) out[y] = static_cast<double>(static_cast<long double>(next[y]) - here[y]);
+  }
+  for (int32_t x = 0; x <= MaxX; ++x) {
+    const double* column = Bright[x];
+    double* out = GradY[x];
+    for (int32_t y = 0; y < MaxY; ++y) {
+      out[y] = static_cast<double>(static_cast<long double>(column[y + 1]) - column[y]);
+    }
+  }
+  if (MaxX >= 1) {
+    for (int32_t y = 0; y <= MaxY; ++y) GradX[MaxX][y] = GradX[MaxX - 1][y];
+  }
+  if (MaxY >= 1) {
+    for (int32_t x = 0; x <= MaxX; ++x) GradY[x][MaxY] = GradY[x][MaxY - 1];
+  }
+
+  double largest = 0;
+  for (int32_t x = 0; x <= MaxX; ++x) {
+    const double* gx = GradX[x];
+    const double* gy = GradY[x];
+    double* out = GradMag[x];
+    for (int32_t y = 0; y <= MaxY; ++y) {
+      const long double dx = gx[y], dy = gy[y];
+      const double magnitude = static_cast<double>(std::sqrt(dx * dx + dy * dy));
+      out[y] = magnitude;
+      if (magnitude > largest) largest = magnitude;
+    }
+  }
+
+  if (MaxX < 0 || MaxY < 0) return;
+  // A frame of one brightness: the first quotient is 0/0 and no cell is scaled.
+  if (largest == 0) DivideChecked(GradMag[0][0], 0);
+  const long double scale = largest;
+  for (int32_t x = 0; x <= MaxX; ++x) {
+    double* cells = GradMag[x];
+    for (int32_t y = 0; y <= MaxY; ++y) cells[y] = static_cast<double>(cells[y] / scale);
+  }
+}
+
+}  // namespace earsight
