@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QPointF>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "acquisition/MainPanel.h"
+#include "acquisition/Unit1State.h"
+#include "analysis/Reduction.h"
+#include "analysis/ReductionState.h"
+#include "cue/Balance.h"
+#include "platform/WaveVolume.h"
+
+namespace earsight::testing {
+
+// The analysis module wired as the program wires it, without windows: a fresh
+// state, the main panel's models, and an output volume of 300 left, 100 right.
+struct AnalysisRig {
+  std::unique_ptr<Unit1State> unit = std::make_unique<Unit1State>();
+  MainPanel panel;
+  WaveVolume volume{300u | (100u << 16)};
+  Balance balance{volume, panel.ScrollBar1, panel.DDSpinEdit1};
+  ReductionState state;
+  Reduction reduction{*unit, panel, state, balance};
+
+  AnalysisRig() {
+    panel.ScrollBar1.OnChange = [this] { balance.ScrollBar1Change(); };
+    panel.DDSpinEdit1.OnChange = [this] { balance.DDSpinEdit1Change(); };
+  }
+
+  // A frame of width x height whose pixel (x, y) is pixel(x, y).
+  template <typename PixelOf>
+  void SetFrame(int width, int height, PixelOf pixel) {
+    unit->MaxX = width - 1;
+    unit->MaxY = height - 1;
+    for (int x = 0; x < width; ++x)
+      for (int y = 0; y < height; ++y) unit->Pixels[x][y] = pixel(x, y);
+  }
+  void SetGreyFrame(int width, int height, int level) {
+    SetFrame(width, height, [level](int, int) { return level * 65793; });
+  }
+  void SetMode(int mode) { panel.ComboBox1.SetItemIndex(mode); }
+
+  // Marks every series with one point no pass would append, to see which a
+  // pass refreshes.
+  void MarkSeries() {
+    for (PlotSeries* series : {&panel.Series1, &panel.Series2, &panel.Series3, &panel.Series4}) {
+      series->Clear();
+      series->Append(-7, -7);
+    }
+  }
+  static bool IsMarked(const PlotSeries& series) {
+    return series.Count() == 1 && series.Points()[0] == QPointF(-7, -7);
+  }
+};
+
+// Fills a whole grid, inside and outside any frame, with one value.
+inline void FillGrid(ValueGrid& grid, double value) {
+  for (int x = 0; x < ValueGrid::kColumns; ++x)
+    for (int y = 0; y < ValueGrid::kRows; ++y) grid[x][y] = value;
+}
+
+inline bool GridIs(const ValueGrid& grid, double value) {
+  for (int x = 0; x < ValueGrid::kColumns; ++x)
+    for (int y = 0; y < ValueGrid::kRows; ++y)
+      if (!(grid[x][y] == value)) return false;
+  return true;
+}
+
+inline constexpr double kSentinel = -12345.5;
+
+}  // namespace earsight::testing
