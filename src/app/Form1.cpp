@@ -81,6 +81,7 @@ Form1::Form1(MainPanel& panel, EventGuard& guard, QWidget* parent) : QWidget(par
   balance->setGeometry(368, 272, 121, 20);
   balance->setSingleStep(1);
   balance->setPageStep(1);
+  balance->setFocusPolicy(Qt::StrongFocus);  // a tab stop, moved with the arrow keys
   Bind(panel_.ScrollBar1, guard_, balance);
 
   mediaPlayer1_ = new MediaPlayerBar(guard_, this);

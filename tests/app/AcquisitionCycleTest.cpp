@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/AcquisitionCycle.h"
+#include "platform/Errors.h"
+#include "support/Fakes.h"
+
+namespace earsight {
+namespace {
+
+using testing::CallLog;
+
+// Steps that log themselves, and can be told to fail.
+class RecordingSteps : public AcquisitionSteps {
+ public:
+  explicit RecordingSteps(CallLog& log) : log_(log) {}
+  QString failAt;
+
+  void GrabFrame() override { Step(QStringLiteral("GrabFrame")); }
+  void SaveSnapshot() override { Step(QStringLiteral("SaveSnapshot")); }
+  void LoadPixels() override { Step(QStringLiteral("LoadPixels")); }
+  void AnalyseFrame() override { Step(QStringLiteral("AnalyseFrame")); }
+  void PrepareCue() override { Step(QStringLiteral("PrepareCue")); }
+  void StopTramSound() override { Step(QStringLiteral("StopTramSound")); }
+
+ private:
+  void Step(const QString& name) {
+    log_.Add(name);
+    if (name == failAt) throw AppError(QStringLiteral("failed at ") + name);
+  }
+  CallLog& log_;
+};
+
+class Cycle : public ::testing::Test {
+ protected:
+  void SetMode(int mode) { panel.ComboBox1.SetItemIndex(mode); }
+
+  CallLog log;
+  MainPanel panel;
+  std::unique_ptr<Unit1State> unit = std::make_unique<Unit1State>();
+  testing::FakeCaptureDriver driver{&log};
+  testing::FakeTimer timer{2000, &log};
+  RecordingSteps steps{log};
+  AcquisitionCycle cycle{panel, *unit, driver, timer, steps};
+};
+
+TEST_F(Cycle, StartConnectsEnablesTheTimerThenGrabsReadsAndPreparesWithoutAnalysis) {
+  cycle.Button1Click();
+  EXPECT_EQ(log.calls, (QStringList{"CreateWindow", "Connect 0", "TimerOn", "GrabFrame", "LoadPixels", "PrepareCue"}));
+  EXPECT_EQ(panel.Button1.Caption(), QStringLiteral("Stop"));
+  EXPECT_TRUE(timer.Enabled());
+  EXPECT_TRUE(unit->CaptureWnd);
+}
+
+TEST_F(Cycle, StartWithoutACaptureWindowIsOneGrabAndStaysIdle) {
+  driver.canCreate = false;
+  cycle.Button1Click();
+  EXPECT_EQ(log.calls, (QStringList{"CreateWindow", "GrabFrame", "LoadPixels", "PrepareCue"}));
+  EXPECT_EQ(panel.Button1.Caption(), QStringLiteral("Start"));
+  EXPECT_FALSE(timer.Enabled());
+}
+
+TEST_F(Cycle, StopInATramModeStopsTheSoundThenTimerThenDisconnects) {
+  SetMode(1);
+  cycle.Button1Click();
+  log.calls.clear();
+  cycle.Button1Click();
+  EXPECT_EQ(log.calls, (QStringList{"StopTramSound", "TimerOff", "Disconnect", "DestroyWindow"}));
+  EXPECT_EQ(panel.Button1.Caption(), QStringLiteral("Start"));
+  EXPECT_FALSE(unit->CaptureWnd);
+  EXPECT_EQ(driver.windows, 0);
+}
+
+TEST_F(Cycle, StopInBirdModeLeavesTheMediaPlayerAlone) {
+  SetMode(3);
+  cycle.Button1Click();
+  log.calls.clear();
+  cycle.Button1Click();
+  EXPECT_EQ(log.calls, (QStringList{"TimerOff", "Disconnect", "DestroyWindow"}));
+}
+
+TEST_F(Cycle, TickSetsAChangedIntervalThenGrabsReadsAndAnalyses) {
+  cycle.Button1Click();
+  log.calls.clear();
+  cycle.Timer1Timer();
+  EXPECT_EQ(log.calls, (QStringList{"Interval 300", "GrabFrame", "LoadPixels", "AnalyseFrame"}));
+  log.calls.clear();
+  cycle.Timer1Timer();  // unchanged interval: not set again (a QTimer would restart)
+  EXPECT_EQ(log.calls, (QStringList{"GrabFrame", "LoadPixels", "AnalyseFrame"}));
+  EXPECT_EQ(timer.intervalWrites, 1);
+}
+
+TEST_F(Cycle, TimeStepsBecomeWholeMillisecondsOfAtLeastOne) {
+  const struct {
+    const char* text;
+    uint32_t interval;
+  } cases[] = {{"150.9", 150}, {"300", 300}, {"1", 1}, {"0.5", 1}, {"0", 1}, {"-20", 1}, {"", 1},
+               {"5000000000", 4294967295u}};
+  for (const auto& c : cases) {
+    panel.DDSpinEdit2.SetText(QString::fromLatin1(c.text));
+    cycle.Timer1Timer();
+    EXPECT_EQ(timer.Interval(), c.interval) << c.text;
+  }
+}
+
+TEST_F(Cycle, OnceInATramModeRunsTheNineStepsAndLeavesStop) {
+  SetMode(0);
+  cycle.Button2Click();
+  EXPECT_EQ(log.calls, (QStringList{"CreateWindow", "Connect 0", "GrabFrame", "SaveSnapshot", "LoadPixels",
+                                    "AnalyseFrame", "PrepareCue", "Disconnect", "DestroyWindow"}));
+  EXPECT_EQ(panel.Button2.Caption(), QStringLiteral("Stop"));
+  log.calls.clear();
+  cycle.Button2Click();
+  EXPECT_EQ(log.calls, (QStringList{"StopTramSound"}));
+  EXPECT_EQ(panel.Button2.Caption(), QStringLiteral("Once"));
+}
+
+TEST_F(Cycle, OnceInBirdModeReturnsToOnce) {
+  SetMode(3);
+  cycle.Button2Click();
+  EXPECT_EQ(panel.Button2.Caption(), QStringLiteral("Once"));
+  EXPECT_EQ(log.calls.last(), QStringLiteral("DestroyWindow"));
+}
+
+TEST_F(Cycle, OnceWithoutCaptureWindowKeepsTheCaption) {
+  SetMode(1);
+  driver.canCreate = false;
+  cycle.Button2Click();
+  EXPECT_EQ(log.calls, (QStringList{"CreateWindow", "GrabFrame", "SaveSnapshot", "LoadPixels", "AnalyseFrame",
+                                    "PrepareCue"}));
+  EXPECT_EQ(panel.Button2.Caption(), QStringLiteral("Once"));
+}
+
+TEST_F(Cycle, AFailingOnceStopsAtItsStepButStillDisconnects) {
+  SetMode(0);
+  for (const char* step : {"GrabFrame", "SaveSnapshot", "LoadPixels", "AnalyseFrame", "PrepareCue"}) {
+    log.calls.clear();
+    panel.Button2.SetCaption(QStringLiteral("Once"));
+    steps.failAt = QString::fromLatin1(step);
+    EXPECT_THROW(cycle.Button2Click(), AppError);
+    EXPECT_EQ(log.calls.mid(log.calls.indexOf(steps.failAt)),
+              (QStringList{steps.failAt, "Disconnect", "DestroyWindow"}))
+        << step;
+    EXPECT_FALSE(unit->CaptureWnd) << step;
+    EXPECT_EQ(panel.Button2.Caption(), QStringLiteral("Stop")) << step;  // caption as it was left
+  }
+}
+
+TEST_F(Cycle, OnceDuringARunSharesTheRunsCaptureWindow) {
+  SetMode(3);
+  cycle.Button1Click();
+  log.calls.clear();
+  cycle.Button2Click();
+  EXPECT_EQ(log.calls, (QStringList{"GrabFrame", "SaveSnapshot", "LoadPixels", "AnalyseFrame", "PrepareCue"}));
+  EXPECT_TRUE(unit->CaptureWnd);
+  EXPECT_TRUE(driver.connected);
+  EXPECT_EQ(driver.windows, 1);
+}
+
+TEST_F(Cycle, AFailingTickLeavesTheRunGoing) {
+  cycle.Button1Click();
+  steps.failAt = QStringLiteral("AnalyseFrame");
+  EXPECT_THROW(cycle.Timer1Timer(), AppError);
+  EXPECT_TRUE(timer.Enabled());
+  EXPECT_EQ(panel.Button1.Caption(), QStringLiteral("Stop"));
+}
+
+TEST_F(Cycle, AnyCaptionOtherThanStartCountsAsStop) {
+  panel.Button1.SetCaption(QStringLiteral("start"));
+  SetMode(3);
+  cycle.Button1Click();
+  EXPECT_EQ(log.calls, (QStringList{"TimerOff"}));
+  EXPECT_EQ(panel.Button1.Caption(), QStringLiteral("Start"));
+}
+
+}  // namespace
+}  // namespace earsight

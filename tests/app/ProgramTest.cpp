@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "acquisition/BitmapFile.h"
+#include "app/Form1.h"
+#include "app/Program.h"
+#include "cue/WaveVolumeAccess.h"
+#include "generator/Form2.h"
+#include "support/AviWriter.h"
+#include "support/Fakes.h"
+
+namespace earsight {
+namespace {
+
+ProgramOptions Options(const QTemporaryDir& dir, MessageSink* messages, CaptureDriver* driver = nullptr) {
+  ProgramOptions options;
+  options.snapshotDir = dir.path();
+  options.persistentVolume = false;
+  options.messages = messages;
+  options.driver = driver;
+  return options;
+}
+
+TEST(Program, ShowingTheMainWindowSetsVolumeFieldAndBand) {
+  const struct {
+    uint16_t left, right;
+    const char* text;
+    uint16_t writtenLeft, writtenRight;
+  } cases[] = {{30000, 10000, "20000", 30000, 10000}, {0, 0, " 0", 0, 0}, {65535, 65535, "65535", 65535, 65535}};
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    testing::RecordingMessages messages;
+    Program program(Options(dir, &messages));
+    SetWaveVolume(program.volume, c.left, c.right);
+    program.Show();
+    EXPECT_TRUE(program.unit->FrameBitmapCreated);
+    EXPECT_EQ(program.panel.DDSpinEdit1.Text().toStdString(), c.text);
+    EXPECT_EQ(program.volume.Left(), c.writtenLeft);
+    EXPECT_EQ(program.volume.Right(), c.writtenRight);
+    EXPECT_EQ(program.panel.ScrollBar1.Position(), 50);
+    EXPECT_EQ(program.reduction.CurrentBand, 1);
+    EXPECT_FALSE(program.form2->isVisible());
+    EXPECT_TRUE(messages.errors.isEmpty());
+  }
+}
+
+TEST(Program, SoundGeneratorButtonShowsTheGeneratorWithoutModality) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  Program program(Options(dir, &messages));
+  program.Show();
+  auto* button = program.form1->findChild<QPushButton*>(QStringLiteral("Button3"));
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(program.form2->isVisible());
+  EXPECT_FALSE(program.form2->isModal());
+  const QRect where = program.form2->geometry();
+  QTest::mouseClick(button, Qt::LeftButton);  // already shown: nothing changes
+  EXPECT_TRUE(program.form2->isVisible());
+  EXPECT_EQ(program.form2->geometry(), where);
+}
+
+TEST(Program, VolumeIsKeptInTheUsersSettingsBetweenRuns) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  ProgramOptions options = Options(dir, &messages);
+  options.persistentVolume = true;
+  QSettings().remove(QStringLiteral("output/volume"));
+  {
+    Program first(options);
+    EXPECT_EQ(first.volume.Word(), 0xFFFFFFFFu);  // full on the first run
+    SetWaveVolume(first.volume, 1234, 4321);
+  }
+  Program second(options);
+  EXPECT_EQ(second.volume.Left(), 1234);
+  EXPECT_EQ(second.volume.Right(), 4321);
+  QSettings().remove(QStringLiteral("output/volume"));
+}
+
+// A real "Once" through the window, with the Qt capture driver and no camera:
+// the grab falls back to the bundled frame and a snapshot is written.
+TEST(Program, OnceWithoutACameraAnalysesTheFallbackFrameAndSavesASnapshot) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  Program program(Options(dir, &messages));
+  program.Show();
+  auto* once = program.form1->findChild<QPushButton*>(QStringLiteral("Button2"));
+  QTest::mouseClick(once, Qt::LeftButton);
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(program.unit->MaxX, 351);
+  EXPECT_EQ(program.unit->MaxY, 287);
+  const QImage fallback = LoadBitmapFile(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
+  EXPECT_EQ(program.unit->Pixels[200][200], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(200, 200))));
+  const QStringList snapshots = QDir(dir.path()).entryList({QStringLiteral("*.bmp")}, QDir::Files);
+  EXPECT_EQ(snapshots.size(), 2) << snapshots.join(QLatin1Char(',')).toStdString();
+  EXPECT_FALSE(program.unit->CaptureWnd);
+  EXPECT_EQ(program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
+}
+
+TEST(Program, MissingFallbackFrameIsShownInTheErrorBoxAndTheRunGoesOn) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  testing::FakeCaptureDriver driver;
+  driver.grabResult = 0;
+  Program program(Options(dir, &messages, &driver));
+  program.Show();
+  // A folder inside a plain file can never be made, so no bundled copy gets there.
+  QFile blocker(dir.filePath(QStringLiteral("plain-file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  SnapshotFolder locked(blocker.fileName() + QStringLiteral("/snapshots"));
+  program.grabber = std::make_unique<FrameGrabber>(*program.unit, driver, locked);
+  program.guard.Run([&] { program.cycle->Button1Click(); });
+  ASSERT_EQ(messages.errors.size(), 1);
+  EXPECT_TRUE(messages.errors[0].contains(locked.FallbackFramePath()));
+  // The steps before the failure stay done: the run is going.
+  EXPECT_EQ(program.panel.Button1.Caption(), QStringLiteral("Stop"));
+  EXPECT_TRUE(program.Timer1.Enabled());
+  program.guard.Run([&] { program.cycle->Button1Click(); });
+  EXPECT_FALSE(program.Timer1.Enabled());
+}
+
+TEST(Program, AVideoFilePlaysAsTheCamera) {
+  QTemporaryDir dir;
+  QList<QImage> frames;
+  QImage halves = testing::GreyFrame(64, 48, 180);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 32; x < 64; ++x) halves.setPixel(x, y, qRgb(60, 60, 60));
+  for (int i = 0; i < 10; ++i) frames << halves;
+  const QString video = dir.filePath(QStringLiteral("grey.avi"));
+  ASSERT_TRUE(testing::WriteRawAvi(video, frames, 10));
+  testing::RecordingMessages messages;
+  ProgramOptions options = Options(dir, &messages);
+  options.source = {CaptureSource::Kind::Media, video};
+  Program program(options);
+  program.Show();
+  program.guard.Run([&] { program.cycle->Button2Click(); });
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  // Scaled to the capture size; light left half and dark right half, unlike the
+  // drawn fallback street.
+  EXPECT_EQ(program.unit->MaxX, 351);
+  EXPECT_EQ(program.unit->MaxY, 287);
+  EXPECT_NEAR(program.unit->Pixels[10][10] & 0xFF, 180, 2);
+  EXPECT_NEAR(program.unit->Pixels[300][250] & 0xFF, 60, 2);
+}
+
+}  // namespace
+}  // namespace earsight
