@@ -149,5 +149,22 @@ TEST(Program, AVideoFilePlaysAsTheCamera) {
   EXPECT_NEAR(program.unit->Pixels[300][250] & 0xFF, 60, 2);
 }
 
+TEST(Program, AVideoSourceThatCannotBeOpenedFallsBackToTheFile) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  ProgramOptions options = Options(dir, &messages);
+  options.source = {CaptureSource::Kind::Media, dir.filePath(QStringLiteral("gone.avi"))};
+  Program program(options);
+  program.Show();
+  program.panel.ComboBox1.SetItemIndex(0);
+  program.guard.Run([&] { program.cycle->Button1Click(); });
+  program.guard.Run([&] { program.cycle->Timer1Timer(); });
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  const QImage fallback = LoadBitmapFile(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
+  EXPECT_EQ(program.unit->Pixels[100][100], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(100, 100))));
+  program.guard.Run([&] { program.cycle->Button1Click(); });
+  EXPECT_FALSE(program.unit->CaptureWnd);
+}
+
 }  // namespace
 }  // namespace earsight
