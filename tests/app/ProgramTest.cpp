@@ -166,5 +166,36 @@ TEST(Program, AVideoSourceThatCannotBeOpenedFallsBackToTheFile) {
   EXPECT_FALSE(program.unit->CaptureWnd);
 }
 
+// What the program draws stays on the window: a repaint shows it again.
+TEST(Program, TheCanvasIsShownAgainWheneverTheWindowRepaints) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  Program program(Options(dir, &messages));
+  program.Show();
+  program.unit->FrameBitmap = testing::GreyFrame(352, 288, 90);
+  program.guard.Run([&] { program.LoadPixels(); });
+  for (int repaint = 0; repaint < 2; ++repaint) {
+    program.form1->repaint();
+    const QImage shown = program.form1->grab().toImage();
+    EXPECT_EQ(shown.pixel(5, 305), qRgb(90, 90, 90)) << repaint;
+    EXPECT_EQ(shown.pixel(351, 587), qRgb(90, 90, 90)) << repaint;
+  }
+}
+
+TEST(Program, ARunShowsItsCaptureWindowAtTheTopLeftUntilStopped) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  Program program(Options(dir, &messages));
+  program.Show();
+  program.guard.Run([&] { program.cycle->Button1Click(); });
+  auto* capture = program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow"));
+  ASSERT_NE(capture, nullptr);
+  EXPECT_EQ(capture->geometry(), QRect(0, 0, 352, 288));
+  EXPECT_EQ(capture->windowTitle(), QStringLiteral("My Own Capture Window"));
+  EXPECT_TRUE(capture->isVisible());
+  program.guard.Run([&] { program.cycle->Button1Click(); });
+  EXPECT_EQ(program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
+}
+
 }  // namespace
 }  // namespace earsight
