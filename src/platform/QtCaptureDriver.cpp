@@ -63,7 +63,6 @@ void QtCaptureDriver::Connect(int driver) {
   if (source_.kind == CaptureSource::Kind::Media) {
     player_ = std::make_unique<QMediaPlayer>();
     player_->setVideoOutput(sink_.get());
-    player_->setLoops(QMediaPlayer::Infinite);
     connect(player_.get(), &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& text) { OnSourceError(text); });
     const QUrl url = QUrl::fromUserInput(source_.location, QString(), QUrl::AssumeLocalFile);

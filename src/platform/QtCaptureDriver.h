@@ -40,7 +40,8 @@ class CaptureWindow : public QWidget {
 };
 
 // Capture driver over Qt Multimedia. Frames of another size are scaled to
-// 352 x 288. A source that fails, disappears or stops delivering frames makes
+// 352 x 288. A video file plays once from its start at each connection; after
+// its end the last frame stays in view. A source that fails, disappears or stops delivering frames makes
 // Grab return 0, so the caller falls back to its file.
 class QtCaptureDriver : public QObject, public CaptureDriver {
   Q_OBJECT

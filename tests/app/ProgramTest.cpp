@@ -12,7 +12,7 @@
 #include "app/Program.h"
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
-#include "support/AviWriter.h"
+#include "AviWriter.h"
 #include "support/Fakes.h"
 
 namespace earsight {
@@ -133,7 +133,7 @@ TEST(Program, AVideoFilePlaysAsTheCamera) {
     for (int x = 32; x < 64; ++x) halves.setPixel(x, y, qRgb(60, 60, 60));
   for (int i = 0; i < 10; ++i) frames << halves;
   const QString video = dir.filePath(QStringLiteral("grey.avi"));
-  ASSERT_TRUE(testing::WriteRawAvi(video, frames, 10));
+  ASSERT_TRUE(assets::WriteAvi(video, frames, 10, assets::AviCodec::Raw));
   testing::RecordingMessages messages;
   ProgramOptions options = Options(dir, &messages);
   options.source = {CaptureSource::Kind::Media, video};
@@ -195,6 +195,23 @@ TEST(Program, ARunShowsItsCaptureWindowAtTheTopLeftUntilStopped) {
   EXPECT_TRUE(capture->isVisible());
   program.guard.Run([&] { program.cycle->Button1Click(); });
   EXPECT_EQ(program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
+}
+
+TEST(Program, TheBundledDemoVideoPlaysAsTheCamera) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  ProgramOptions options = Options(dir, &messages);
+  options.source = {CaptureSource::Kind::Media, QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/demo-tram.avi")};
+  Program program(options);
+  program.Show();
+  program.panel.ComboBox1.SetItemIndex(0);
+  program.guard.Run([&] { program.cycle->Button1Click(); });
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  // The first frame: a dark street with the bright tram entering on the left.
+  const auto grey = [&](int x, int y) { return program.unit->Pixels[x][y] & 0xFF; };
+  EXPECT_GT(grey(10, 200), 200);
+  EXPECT_LT(grey(300, 200), 60);
+  program.guard.Run([&] { program.cycle->Button1Click(); });
 }
 
 }  // namespace
