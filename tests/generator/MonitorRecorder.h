@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace earsight::testing {
+
+// Records what the default sink of the sound server plays, from its monitor,
+// as 16-bit stereo 44100 Hz frames (parecord at 10 ms latency).
+class MonitorRecorder {
+ public:
+  MonitorRecorder();
+  ~MonitorRecorder();
+
+  // Whether a sound server answers; why not, when it does not.
+  static bool ServerReachable(QString* why);
+
+  // Starts recording and returns once frames arrive.
+  bool Start(QString* error);
+  // Frames recorded so far (the monitor's position now, give or take its latency).
+  int64_t FramesSoFar() const;
+  // Stops and returns the interleaved samples.
+  std::vector<int16_t> Stop();
+
+ private:
+  QTemporaryDir dir_;
+  QString path_;
+  QProcess process_;
+};
+
+// Runs the event loop of this thread for a while (posted calls, timers).
+void Spin(int milliseconds);
+// Runs it until the condition holds or the time is up; returns the condition.
+bool SpinUntil(const std::function<bool()>& condition, int timeoutMilliseconds);
+
+// Index of the first frame with a non-zero sample at or after `from`, or -1.
+int64_t FirstSoundFrame(const std::vector<int16_t>& samples, int64_t from = 0);
+// Index of the last frame with a non-zero sample, or -1.
+int64_t LastSoundFrame(const std::vector<int16_t>& samples);
+
+}  // namespace earsight::testing

@@ -1,0 +1,127 @@
+// Playback through a real sound server, recorded from the monitor of its
+// default sink. Run under scripts/with-pulseaudio.sh (a private server with a
+// null sink) or on a machine whose sound server plays nothing else meanwhile.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "generator/GeneratorPanel.h"
+#include "generator/Playback.h"
+#include "generator/QtWaveOutDevice.h"
+#include "generator/Synthesis.h"
+#include "generator/MonitorRecorder.h"
+#include "support/Fakes.h"
+
+namespace earsight {
+namespace {
+
+using testing::FirstSoundFrame;
+using testing::LastSoundFrame;
+using testing::MonitorRecorder;
+using testing::Spin;
+
+class PulseSink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString why;
+    if (!MonitorRecorder::ServerReachable(&why)) GTEST_SKIP() << why.toStdString();
+    QString error;
+    ASSERT_TRUE(recorder.Start(&error)) << error.toStdString();
+  }
+
+  // Both songs as given; the mode selector at "Pulse" (0) or "Continuous" (1).
+  void SetSongs(int shape1, int freq1, int left1, int right1, int shape2, int freq2, int left2, int right2,
+                int multiplier, int mode) {
+    panel.rgL.SetItemIndex(shape1);
+    panel.seLfreq.SetValue(freq1);
+    panel.se1LLev.SetValue(left1);
+    panel.se1RLev.SetValue(right1);
+    panel.rgR.SetItemIndex(shape2);
+    panel.seRfreq.SetValue(freq2);
+    panel.se2LLev.SetValue(left2);
+    panel.se2RLev.SetValue(right2);
+    panel.DDSpinEdit1.SetValue(multiplier);
+    panel.ComboBox1.SetItemIndex(mode);
+  }
+
+  MonitorRecorder recorder;
+  GeneratorParameters parameters;
+  GeneratorPanel panel{parameters};
+  WaveVolume volume;  // full scale: the samples arrive as synthesized
+  QtWaveOutDevice device{&volume};
+  testing::RecordingMessages messages;
+  Playback playback{panel, device, messages};
+};
+
+// The ideal 1000 Hz sine of the first song alone (the second silent), as the
+// mean of the two songs: level / 2 × sin(2π 1000 n / 44100), within one step.
+int16_t IdealHalfSine(int level, int64_t n) {
+  const long double t = static_cast<long double>(n) / 44100.0L;
+  return static_cast<int16_t>(std::nearbyint(level * std::sin(2.0L * 3.14159265358979323846L * 1000.0L * t) / 2.0L));
+}
+
+TEST_F(PulseSink, PulseOfTwoSquaresArrivesWhole) {
+  SetSongs(kSquare, 400, 12000, 4000, kSquare, 100, 6000, 16000, 4, 0);
+  playback.btnPlayClick();
+  Spin(400);
+  const std::vector<int16_t> recorded = recorder.Stop();
+  EXPECT_TRUE(messages.messages.isEmpty());
+
+  std::vector<int16_t> expected(2048), left(1025), right(1025);
+  double leftClock = 0, rightClock = 0;
+  SynthesizeStereoBlock(parameters, expected.data(), left.data(), right.data(), 2048, leftClock, rightClock);
+
+  const int64_t start = FirstSoundFrame(recorded);
+  ASSERT_GE(start, 0) << "nothing was heard";
+  for (int64_t f = 0; f < 1024; ++f) {
+    ASSERT_LT(2 * (start + f) + 1, static_cast<int64_t>(recorded.size()));
+    ASSERT_EQ(recorded[2 * (start + f)], expected[2 * f]) << "left, frame " << f;
+    ASSERT_EQ(recorded[2 * (start + f) + 1], expected[2 * f + 1]) << "right, frame " << f;
+    // Each channel is the mean of two squares at that channel's levels.
+    const int l = std::abs(recorded[2 * (start + f)]), r = std::abs(recorded[2 * (start + f) + 1]);
+    EXPECT_TRUE(l == 9000 || l == 3000) << l;
+    EXPECT_TRUE(r == 10000 || r == 6000) << r;
+  }
+  EXPECT_EQ(LastSoundFrame(recorded), start + 1023) << "the pulse is one block, followed by silence";
+}
+
+class ContinuousSine : public PulseSink, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ContinuousSine, HasNoGapRepeatOrLossAtAnyBlockJoin) {
+  const int multiplier = GetParam();
+  const int64_t m = multiplier * 256;
+  SetSongs(kSine, 1000, 20000, 12000, kSilence, 100, 0, 0, multiplier, 1);
+  playback.btnPlayClick();
+  ASSERT_EQ(panel.btnPlay.Caption(), QStringLiteral("Stop"));
+  Spin(2400);
+  playback.btnPlayClick();
+  Spin(static_cast<int>(2 * m * 1000 / 44100) + 300);
+  const std::vector<int16_t> recorded = recorder.Stop();
+
+  // The stream starts at t = 0, where the sine is 0: the first sound is frame 1.
+  const int64_t origin = FirstSoundFrame(recorded) - 1;
+  ASSERT_GE(origin, 0) << "nothing was heard";
+  const int64_t played = LastSoundFrame(recorded) - origin + 1;
+  ASSERT_GE(played, 2 * 44100) << "less than two seconds were heard";
+  int64_t mismatches = 0;
+  for (int64_t n = 0; n < played; ++n) {
+    const int16_t l = recorded[2 * (origin + n)], r = recorded[2 * (origin + n) + 1];
+    const int16_t idealL = IdealHalfSine(20000, n), idealR = IdealHalfSine(12000, n);
+    if (std::abs(l - idealL) > 1 || std::abs(r - idealR) > 1) {
+      if (++mismatches <= 5)
+        ADD_FAILURE() << "frame " << n << " (block " << n / m << ", offset " << n % m << "): " << l << "/" << r
+                      << " instead of " << idealL << "/" << idealR;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  // Playback ends at a block join (the sine's zero crossings may fall just before it).
+  const int64_t blocks = (played + m - 1) / m;
+  EXPECT_LE(blocks * m - played, 2) << "the sound ended inside a block";
+}
+
+INSTANTIATE_TEST_SUITE_P(Multipliers, ContinuousSine, ::testing::Values(1, 4, 32));
+
+}  // namespace
+}  // namespace earsight

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "generator/BlockQueue.h"
+#include "generator/Synthesis.h"
+#include "platform/PlotSeries.h"
+
+namespace earsight {
+namespace {
+
+TEST(WaveSample, ValuesAtKnownInstants) {
+  // Literal values from an independent 300-bit evaluation of the same steps.
+  const struct {
+    int32_t shape, frequency, level;
+    double t, expected;
+  } cases[] = {
+      {kSilence, 100, 20000, 0.0025, 0.0},
+      {3, 100, 20000, 0.0075, 0.0},      // a code outside 0..2 is silence
+      {-1, 100, 20000, 0.0075, 0.0},
+      {kSine, 100, 20000, 0.0, 0.0},      // a start: the sine contributes 0 ...
+      {kSquare, 100, 20000, 0.0, 20000.0},  // ... the square +level
+      {kSine, 100, 20000, 0.0025, 20000.0},
+      {kSine, 100, 20000, 1.0 / 1200, 10000.0},
+      {kSquare, 100, 20000, 0.0075, -20000.0},
+      {kSine, 1000, 20000, 1.0 / 44100, 2839.886359152536},
+      {kSine, 1000, 20000, 5.0 / 44100, 13072.725689963874},
+      // Zero crossings of a 100 Hz square fall on every 441st sample: the sign of
+      // the tiny residue of the computed sine decides.
+      {kSquare, 100, 1000, 441.0 / 44100, 1000.0},
+      {kSquare, 100, 1000, 882.0 / 44100, 1000.0},
+      {kSquare, 100, 1000, 1323.0 / 44100, -1000.0},
+      // A phase of 2^63 or more has a sine of 0.
+      {kSine, 20000, 20000, 1e15, 0.0},
+      {kSquare, 20000, 20000, 1e15, 20000.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WaveSample(c.shape, c.frequency, c.level, c.t), c.expected)
+        << "shape " << c.shape << ", " << c.frequency << " Hz, level " << c.level << ", t " << c.t;
+  }
+}
+
+// A mono block with room for m + 1 samples and a guard sample behind it.
+struct MonoBlock {
+  explicit MonoBlock(int32_t wordCount) : samples(wordCount / 2 + 2, kGuard) {}
+  static constexpr int16_t kGuard = 12345;
+  std::vector<int16_t> samples;
+  int16_t* data() { return samples.data(); }
+  int16_t operator[](size_t i) const { return samples[i]; }
+};
+
+TEST(SynthesizeBlock, WritesMPlusOneSamplesAndAdvancesTheClock) {
+  // The extra sample is the square at m / 44100 s: negative at 5.8 and 185.8 ms,
+  // positive at 23.2 ms.
+  const struct {
+    int32_t wordCount;
+    double clockAfter;
+    int16_t extraSample;
+  } cases[] = {{512, 256.0 / 44100, -10000}, {2048, 1024.0 / 44100, 10000}, {16384, 0.18575963718820862, -10000}};
+  for (const auto& c : cases) {
+    MonoBlock block(c.wordCount);
+    double clock = 0;
+    SynthesizeBlock(block.data(), kSquare, 100, 20000, kSine, 1000, 0, c.wordCount, clock);
+    const size_t m = static_cast<size_t>(c.wordCount / 2);
+    EXPECT_EQ(block[m], c.extraSample) << "the extra sample is written";
+    EXPECT_EQ(block[m + 1], MonoBlock::kGuard) << "nothing beyond m + 1 samples";
+    EXPECT_EQ(clock, c.clockAfter);
+  }
+}
+
+TEST(SynthesizeBlock, BothSongsSilentGiveSilence) {
+  MonoBlock block(4096);
+  double clock = 0;
+  SynthesizeBlock(block.data(), kSilence, 100, 20000, kSilence, 440, 32767, 4096, clock);
+  for (size_t i = 0; i <= 2048; ++i) ASSERT_EQ(block[i], 0) << i;
+}
+
+TEST(SynthesizeBlock, MeanRoundsToNearestWithTiesToEven) {
+  // Squares at t = 0 contribute their (possibly negative) levels whole.
+  const struct {
+    int32_t level1, level2;
+    int16_t expected;
+  } cases[] = {{1, 0, 0},   {3, 0, 2},   {5, 0, 2},   {-1, 0, 0},  {-3, 0, -2}, {7, 0, 4},
+               {9, 0, 4},   {3, 4, 4},   {20000, 20001, 20000}, {-20000, -20001, -20000}};
+  for (const auto& c : cases) {
+    MonoBlock block(4);
+    double clock = 0;
+    SynthesizeBlock(block.data(), kSquare, 100, c.level1, kSquare, 100, c.level2, 4, clock);
+    EXPECT_EQ(block[0], c.expected) << c.level1 << " and " << c.level2;
+  }
+}
+
+TEST(SynthesizeBlock, MeanOutsideSixteenBitsIsClamped) {
+  const struct {
+    int32_t level1, level2;
+    int16_t expected;
+  } cases[] = {{40000, 40000, 32767}, {99999, 0, 32767}, {-40000, -40000, -32768}, {65535, 0, 32767},
+               {65534, 0, 32767},     {-65536, 0, -32768}, {32767, 32767, 32767}};
+  for (const auto& c : cases) {
+    MonoBlock block(4);
+    double clock = 0;
+    SynthesizeBlock(block.data(), kSquare, 100, c.level1, kSquare, 100, c.level2, 4, clock);
+    EXPECT_EQ(block[0], c.expected) << c.level1 << " and " << c.level2;
+  }
+}
+
+TEST(SynthesizeBlock, TwoSquaresOfOneLevelAgreeOrCancel) {
+  // 100 Hz and 200 Hz: both positive, then of opposite signs, then both negative.
+  const struct {
+    size_t index;
+    int16_t expected;
+  } cases[] = {{0, 8000}, {50, 8000}, {150, 0}, {300, 0}, {400, -8000}, {450, 8000}};
+  MonoBlock block(1024);
+  double clock = 0;
+  SynthesizeBlock(block.data(), kSquare, 100, 8000, kSquare, 200, 8000, 1024, clock);
+  for (const auto& c : cases) EXPECT_EQ(block[c.index], c.expected) << "sample " << c.index;
+  for (size_t i = 0; i <= 512; ++i) {
+    ASSERT_TRUE(block[i] == 8000 || block[i] == -8000 || block[i] == 0) << i;
+  }
+}
+
+TEST(SynthesizeBlock, SquareAtExactZeroCrossingsFollowsTheResidueSign) {
+  MonoBlock block(4096);
+  double clock = 0;
+  SynthesizeBlock(block.data(), kSquare, 100, 1000, kSilence, 100, 0, 4096, clock);
+  // 10 ms, 20 ms and 30 ms after the start the square turns positive; at 30 ms
+  // the residue is negative, so the crossing sample still reads negative.
+  EXPECT_EQ(block[440], -500);
+  EXPECT_EQ(block[441], 500);
+  EXPECT_EQ(block[442], 500);
+  EXPECT_EQ(block[881], -500);
+  EXPECT_EQ(block[882], 500);
+  EXPECT_EQ(block[1322], -500);
+  EXPECT_EQ(block[1323], -500);
+  EXPECT_EQ(block[1324], 500);
+}
+
+TEST(SynthesizeBlock, ConsecutiveBlocksJoinWithoutPhaseJump) {
+  const struct {
+    int32_t shape, frequency, wordCount;
+  } cases[] = {{kSine, 1, 512},    {kSine, 441, 512},  {kSine, 1000, 2048}, {kSine, 12345, 16384},
+               {kSine, 20000, 512}, {kSquare, 100, 2048}, {kSquare, 997, 512}};
+  for (const auto& c : cases) {
+    const size_t m = static_cast<size_t>(c.wordCount / 2);
+    MonoBlock first(c.wordCount), second(c.wordCount), whole(4 * c.wordCount);
+    double clock = 0, wholeClock = 0;
+    SynthesizeBlock(first.data(), c.shape, c.frequency, 30000, kSilence, 1, 0, c.wordCount, clock);
+    SynthesizeBlock(second.data(), c.shape, c.frequency, 30000, kSilence, 1, 0, c.wordCount, clock);
+    EXPECT_EQ(first[m], second[0]) << c.frequency << " Hz: the unplayed sample is the next block's first";
+    SynthesizeBlock(whole.data(), c.shape, c.frequency, 30000, kSilence, 1, 0, 2 * c.wordCount, wholeClock);
+    // Played back to back the two blocks are one block of twice the length,
+    // within the rounding of the sample times.
+    for (size_t i = 0; i < m; ++i) {
+      ASSERT_LE(std::abs(first[i] - whole[i]), 1) << c.frequency << " Hz, sample " << i;
+      ASSERT_LE(std::abs(second[i] - whole[m + i]), 1) << c.frequency << " Hz, sample " << m + i;
+    }
+    EXPECT_EQ(clock, wholeClock);
+  }
+}
+
+TEST(SynthesizeBlock, PulsePlotsBothSongsInMilliseconds) {
+  PlotSeries series1, series2;
+  series1.Append(-5, 1);  // a previous pulse's points are cleared
+  MonoBlock block(16384);
+  double clock = 0;
+  SynthesizeBlock(block.data(), kSquare, 100, 20000, kSine, 1000, 6000, 16384, clock, &series1, &series2);
+  ASSERT_EQ(series1.Count(), 8193);
+  ASSERT_EQ(series2.Count(), 8193);
+  EXPECT_EQ(series1.Points().first(), QPointF(0, 20000));
+  EXPECT_EQ(series2.Points().first(), QPointF(0, 0));
+  EXPECT_EQ(series1.Points().last().x(), 185.75963718820861);
+  EXPECT_EQ(series2.Points()[1], QPointF(1000.0 / 44100, 2839.886359152536 * 6000 / 20000));
+  // The first song's square: positive for 5 ms, negative for the next 5.
+  EXPECT_EQ(series1.Points()[220].y(), 20000);
+  EXPECT_EQ(series1.Points()[221].y(), -20000);
+  for (qsizetype i = 1; i < series1.Count(); ++i)
+    ASSERT_LT(series1.Points()[i - 1].x(), series1.Points()[i].x()) << "one point per sample, in order";
+}
+
+TEST(SynthesizeBlock, ContinuousModeLeavesTheChartAlone) {
+  PlotSeries series1, series2;
+  series1.Append(1, 2);
+  MonoBlock block(512);
+  double clock = 0;
+  SynthesizeBlock(block.data(), kSquare, 100, 20000, kSine, 1000, 6000, 512, clock, nullptr, nullptr);
+  EXPECT_EQ(series1.Count(), 1);
+  EXPECT_EQ(series2.Count(), 0);
+}
+
+TEST(Interleave, TakesLeftThenRightForWordCountWords) {
+  const int16_t left[] = {1, 2, 3, 99};
+  const int16_t right[] = {-1, -2, -3, -99};
+  int16_t stereo[8];
+  std::fill(std::begin(stereo), std::end(stereo), 7);
+  Interleave(stereo, left, right, 6);
+  const int16_t expected[] = {1, -1, 2, -2, 3, -3, 7, 7};
+  for (int j = 0; j < 8; ++j) EXPECT_EQ(stereo[j], expected[j]) << j;
+}
+
+TEST(SynthesizeStereoBlock, LeftAndRightUseTheirOwnLevels) {
+  GeneratorParameters p;
+  p.Song1Shape = kSquare;
+  p.Song1Freq = 400;
+  p.Song1LeftLevel = 12000;
+  p.Song1RightLevel = 4000;
+  p.Song2Shape = kSquare;
+  p.Song2Freq = 100;
+  p.Song2LeftLevel = 6000;
+  p.Song2RightLevel = 16000;
+  // The layout of the playback buffers: the left block's extra sample falls on
+  // the right block's first.
+  std::vector<int16_t> stereo(2048, 0), mono(2 * 1024 + 1, 0);
+  double leftClock = 0, rightClock = 0;
+  SynthesizeStereoBlock(p, stereo.data(), mono.data(), mono.data() + 1024, 2048, leftClock, rightClock);
+  EXPECT_EQ(stereo[0], 9000);
+  EXPECT_EQ(stereo[1], 10000);
+  // 400 Hz is negative at sample 60 (1.4 ms), 100 Hz too at sample 290 (6.6 ms).
+  EXPECT_EQ(stereo[2 * 60], -3000);
+  EXPECT_EQ(stereo[2 * 60 + 1], 6000);
+  EXPECT_EQ(stereo[2 * 290], -9000);
+  EXPECT_EQ(stereo[2 * 290 + 1], -10000);
+  EXPECT_EQ(leftClock, 1024.0 / 44100);
+  EXPECT_EQ(rightClock, leftClock);
+  EXPECT_EQ(stereo[2 * 1023 + 1], mono[1024 + 1023]) << "the right block survives the left's extra sample";
+}
+
+TEST(ApplyVolume, ScalesEachChannelByItsLevel) {
+  const int16_t in[] = {32767, 32767, -32768, -32768, 1000, -1000};
+  const struct {
+    uint32_t word;
+    int16_t expected[6];
+  } cases[] = {
+      {0xFFFFFFFFu, {32767, 32767, -32768, -32768, 1000, -1000}},
+      {0x00000000u, {0, 0, 0, 0, 0, 0}},
+      {0xFFFF8000u, {16383, 32767, -16384, -32768, 500, -1000}},
+      {0x0000FFFFu, {32767, 0, -32768, 0, 1000, 0}},
+      {0x40000001u, {0, 8191, 0, -8192, 0, -250}},
+  };
+  for (const auto& c : cases) {
+    int16_t out[6];
+    ApplyVolume(out, in, 6, c.word);
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(out[j], c.expected[j]) << std::hex << c.word << std::dec << " word " << j;
+  }
+}
+
+TEST(BlockQueue, KeepsOrderCopiesAndRefusesWhenFull) {
+  BlockQueue queue;
+  EXPECT_FALSE(queue.Push("abcd")) << "not allocated";
+  queue.Allocate(4);
+  char block[4] = {'a', 0, 0, 0};
+  for (uint32_t i = 0; i < BlockQueue::kSlots; ++i) {
+    block[0] = static_cast<char>('a' + i);
+    ASSERT_TRUE(queue.Push(block)) << i;
+  }
+  EXPECT_FALSE(queue.Push(block)) << "full";
+  block[0] = 'z';  // the queue holds copies
+  EXPECT_EQ(static_cast<char>(queue.Front()[0]), 'a');
+  queue.Pop();
+  EXPECT_EQ(static_cast<char>(queue.Front()[0]), 'b');
+  EXPECT_TRUE(queue.Push(block));
+  EXPECT_EQ(queue.DropAll(), BlockQueue::kSlots);
+  EXPECT_EQ(queue.Front(), nullptr);
+  EXPECT_TRUE(queue.Push(block));
+  EXPECT_EQ(static_cast<char>(queue.Front()[0]), 'z');
+}
+
+}  // namespace
+}  // namespace earsight
