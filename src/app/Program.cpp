@@ -7,6 +7,7 @@
 #include "acquisition/PixelReadout.h"
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
+#include "generator/QtWaveOutDevice.h"
 #include "platform/QtMessageSink.h"
 
 namespace earsight {
@@ -51,6 +52,15 @@ Program::Program(const ProgramOptions& options)
   analysis = std::make_unique<Reduction>(*unit, panel, reduction, balance);
   cycle = std::make_unique<AcquisitionCycle>(panel, *unit, *driver, Timer1, *this);
 
+  waveOut = options.waveOut;
+  if (waveOut == nullptr) {
+    ownWaveOut = std::make_unique<QtWaveOutDevice>(&volume);
+    waveOut = ownWaveOut.get();
+  }
+  playback = std::make_unique<Playback>(generatorPanel, *waveOut, *messages);
+  generatorPanel.OnPlayClick = [this] { playback->btnPlayClick(); };
+  generatorPanel.OnClose = [this] { playback->FormClose(); };
+
   form1->OnShow = [this] { FormShow(); };
   form1->OnButton1Click = [this] { cycle->Button1Click(); };
   form1->OnButton2Click = [this] { cycle->Button2Click(); };
@@ -64,6 +74,7 @@ Program::Program(const ProgramOptions& options)
 
 Program::~Program() {
   Timer1.SetEnabled(false);
+  playback.reset();  // FormDestroy: a running worker is stopped and waited for
   cycle.reset();
   grabber.reset();
   ownDriver.reset();

@@ -14,10 +14,12 @@
 #include "cue/Balance.h"
 #include "generator/GeneratorPanel.h"
 #include "generator/GeneratorParameters.h"
+#include "generator/Playback.h"
 #include "platform/EventGuard.h"
 #include "platform/MessageSink.h"
 #include "platform/QtCaptureDriver.h"
 #include "platform/QtIntervalTimer.h"
+#include "platform/WaveOutDevice.h"
 #include "platform/WaveVolume.h"
 
 namespace earsight {
@@ -34,6 +36,8 @@ struct ProgramOptions {
   MessageSink* messages = nullptr;
   // Replaces the capture driver (tests); null for the Qt driver.
   CaptureDriver* driver = nullptr;
+  // Replaces the sound output (tests, headless runs); null for the Qt device.
+  WaveOutDevice* waveOut = nullptr;
 };
 
 // The whole program: the state of its modules, its services and its two windows.
@@ -80,6 +84,9 @@ class Program : public AcquisitionSteps {
   std::unique_ptr<FrameGrabber> grabber;
   std::unique_ptr<Reduction> analysis;
   std::unique_ptr<AcquisitionCycle> cycle;
+  std::unique_ptr<WaveOutDevice> ownWaveOut;
+  WaveOutDevice* waveOut = nullptr;
+  std::unique_ptr<Playback> playback;  // the tone generator's output
 
  private:
   static MessageSink* Messages(const ProgramOptions& options, std::unique_ptr<MessageSink>& own);
