@@ -16,15 +16,36 @@ void ComputeBandProfile(const ValueGrid& GradX, int32_t MaxX, int32_t MaxY, int3
   const long double divisor = bandHeight;
   // The range starts at 0 and so always contains it.
   double Max = 0, Min = 0;
+  auto take = [&Max, &Min](double v) {
+    if (v > Max) Max = v;
+    if (v < Min) Min = v;
+  };
   for (int32_t k = 1; k <= bandCount; ++k) {
     const int32_t first = (k - 1) * bandHeight, last = k * bandHeight;
-    for (int32_t x = 0; x <= MaxX; ++x) {
+    // Each column's sum is a chain of roundings; four columns at a time keep the
+    // processor busy while each waits for its previous addition.
+    int32_t x = 0;
+    for (; x + 3 <= MaxX; x += 4) {
+      const double *c0 = GradX[x], *c1 = GradX[x + 1], *c2 = GradX[x + 2], *c3 = GradX[x + 3];
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (int32_t y = first; y <= last; ++y) {
+        s0 = static_cast<double>(s0 + c0[y] / divisor);
+        s1 = static_cast<double>(s1 + c1[y] / divisor);
+        s2 = static_cast<double>(s2 + c2[y] / divisor);
+        s3 = static_cast<double>(s3 + c3[y] / divisor);
+      }
+      Bands[x][k] = s0;
+      Bands[x + 1][k] = s1;
+      Bands[x + 2][k] = s2;
+      Bands[x + 3][k] = s3;
+      take(s0), take(s1), take(s2), take(s3);
+    }
+    for (; x <= MaxX; ++x) {
       const double* column = GradX[x];
       double sum = 0;
       for (int32_t y = first; y <= last; ++y) sum = static_cast<double>(sum + column[y] / divisor);
       Bands[x][k] = sum;
-      if (sum > Max) Max = sum;
-      if (sum < Min) Min = sum;
+      take(sum);
     }
   }
   if (Max == Min) return;  // every value is 0: nothing to rescale

@@ -19,34 +19,31 @@ void RequireGradientExtent(int32_t MaxX, int32_t MaxY) {
 
 void ComputeGradientGrids(const ValueGrid& Bright, int32_t MaxX, int32_t MaxY, ValueGrid& GradX, ValueGrid& GradY,
                           ValueGrid& GradMag) {
-  // Every cell is computed on its own, so the grids are walked in storage order
-  // (column after column); only the maximum is a reduction, and the largest
-  // value does not depend on the order in which it is found.
-  for (int32_t x = 0; x < MaxX; ++x) {
-    const double* here = Bright[x];
-    const double* next = Bright[x + 1];
-    double* out = GradX[x];
-    for (int32_t y = 0; y <= MaxY; ++y) out[y] = static_cast<double>(static_cast<long double>(next[y]) - here[y]);
-  }
-  for (int32_t x = 0; x <= MaxX; ++x) {
-    const double* column = Bright[x];
-    double* out = GradY[x];
-    for (int32_t y = 0; y < MaxY; ++y) {
-      out[y] = static_cast<double>(static_cast<long double>(column[y + 1]) - column[y]);
-    }
-  }
-  if (MaxX >= 1) {
-    for (int32_t y = 0; y <= MaxY; ++y) GradX[MaxX][y] = GradX[MaxX - 1][y];
-  }
-  if (MaxY >= 1) {
-    for (int32_t x = 0; x <= MaxX; ++x) GradY[x][MaxY] = GradY[x][MaxY - 1];
-  }
-
+  // Every cell is computed on its own, so the grids are walked in storage order,
+  // one column at a time with all three values of a cell together; only the
+  // maximum is a reduction, and the largest value does not depend on the order
+  // in which it is found.
+  RequireGradientExtent(MaxX, MaxY);
+  auto difference = [](double to, double from) {
+    return static_cast<double>(static_cast<long double>(to) - from);
+  };
   double largest = 0;
   for (int32_t x = 0; x <= MaxX; ++x) {
-    const double* gx = GradX[x];
-    const double* gy = GradY[x];
+    const double* column = Bright[x];
+    double* gx = GradX[x];
+    double* gy = GradY[x];
     double* out = GradMag[x];
+    if (x < MaxX) {
+      const double* next = Bright[x + 1];
+      for (int32_t y = 0; y <= MaxY; ++y) gx[y] = difference(next[y], column[y]);
+    } else {
+      // The last column has no right neighbour: it repeats the one before.
+      const double* before = GradX[x - 1];
+      for (int32_t y = 0; y <= MaxY; ++y) gx[y] = before[y];
+    }
+    // Likewise the last row repeats the one above.
+    for (int32_t y = 0; y < MaxY; ++y) gy[y] = difference(column[y + 1], column[y]);
+    gy[MaxY] = gy[MaxY - 1];
     for (int32_t y = 0; y <= MaxY; ++y) {
       const long double dx = gx[y], dy = gy[y];
       const double magnitude = static_cast<double>(std::sqrt(dx * dx + dy * dy));

@@ -16,7 +16,8 @@ void RequireGradientExtent(int32_t MaxX, int32_t MaxY);
 // its largest cell is exactly 1 (GradMag). Every value is evaluated at extended
 // precision and rounded once when stored. A frame of one brightness has a largest
 // magnitude of 0: the scaling then raises FloatError ("Invalid floating point
-// operation") with GradMag all 0. Needs RequireGradientExtent to have passed.
+// operation") with GradMag all 0. A frame too small for it raises the error of
+// RequireGradientExtent before any cell is read.
 void ComputeGradientGrids(const ValueGrid& Bright, int32_t MaxX, int32_t MaxY, ValueGrid& GradX, ValueGrid& GradY,
                           ValueGrid& GradMag);
 

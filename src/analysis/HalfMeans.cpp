@@ -9,14 +9,15 @@ void HalfMeans(const ValueGrid& grid, int32_t MaxX, int32_t MaxY, double& LeftMe
   const long double leftColumns = s;
   const long double rightColumns = static_cast<long double>(MaxX - s) + 1;
   for (int32_t y = 0; y <= MaxY; ++y) {
-    // The two sums are independent, so each row's left part can be summed
-    // before its right part without changing either sum's order.
-    for (int32_t x = 0; x < s; ++x) {
+    // Each mean is a chain of roundings taken in its own order, row by row and
+    // left to right. Stepping through both parts side by side keeps that order
+    // for each while the processor works on the two chains at once.
+    int32_t x = 0;
+    for (; x < s; ++x) {
       left = static_cast<double>(left + (grid[x][y] / rows) / leftColumns);
+      right = static_cast<double>(right + (grid[s + x][y] / rows) / rightColumns);
     }
-    for (int32_t x = s; x <= MaxX; ++x) {
-      right = static_cast<double>(right + (grid[x][y] / rows) / rightColumns);
-    }
+    for (x += s; x <= MaxX; ++x) right = static_cast<double>(right + (grid[x][y] / rows) / rightColumns);
   }
   LeftMean = left;
   RightMean = right;

@@ -70,7 +70,6 @@ void Reduction::TakeHalfMeans(const ValueGrid& grid) {
 }
 
 void Reduction::ComputeGradient() {
-  RequireGradientExtent(unit_.MaxX, unit_.MaxY);
   ComputeGradientGrids(unit_.Bright, unit_.MaxX, unit_.MaxY, unit_.GradX, unit_.GradY, unit_.GradMag);
   DrawGradient(unit_.GradMag, unit_.MaxX, unit_.MaxY, panel_.canvas);
   PlotProfile(panel_.Series2, unit_.GradMag, unit_.MaxX, unit_.MaxY / 2);

@@ -22,10 +22,11 @@ uint32_t GreyPixel(int g) { return 0xFF000000u | static_cast<uint32_t>(g) * 0x01
 
 int GreyLevel(double v) {
   assert(v >= 0 && v <= 1);
-  // The double product may round up onto the next integer; 255 v is exact at
-  // extended precision (61 significant bits at most), so that decides.
+  // The double product 255 v may round up onto the next integer g. Whether the
+  // exact product lies below g is decided exactly: 256 v and 256 v - g are exact
+  // in double precision, and 255 v < g exactly when 256 v - g < v.
   int g = static_cast<int>(255.0 * v);
-  if (static_cast<long double>(v) * 255 < g) --g;
+  if (256.0 * v - g < v) --g;
   return g;
 }
 
