@@ -4,10 +4,12 @@
 
 namespace earsight {
 
+int RunAnalyse(const QStringList& args);  // AnalyseCommand.cpp
+
 namespace {
 
 const Command kCommands[] = {
-    {nullptr, nullptr, nullptr},  // keeps the table well-formed while it has no entries
+    {"analyse", "one analysis pass on an image, as JSON", RunAnalyse},
 };
 
 }  // namespace
