@@ -228,7 +228,10 @@ int RunAnalyse(const QStringList& args) {
   }
 
   StderrMessages messages;
-  Program program(ProgramOptions{.persistentVolume = false, .messages = &messages});
+  ProgramOptions programOptions;
+  programOptions.persistentVolume = false;
+  programOptions.messages = &messages;
+  Program program(programOptions);
   program.volume.SetWord(static_cast<uint32_t>(options.left) | static_cast<uint32_t>(options.right) << 16);
   program.reduction.CurrentBand = options.currentBand;
   program.panel.ComboBox1.SetItemIndex(options.mode);
