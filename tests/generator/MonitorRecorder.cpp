@@ -1,10 +1,9 @@
 #include "MonitorRecorder.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "EventLoop.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
 #include <cstring>
 
@@ -63,26 +62,6 @@ std::vector<int16_t> MonitorRecorder::Stop() {
   samples.resize(static_cast<size_t>(data.size()) / 4 * 2);
   std::memcpy(samples.data(), data.constData(), samples.size() * sizeof(int16_t));
   return samples;
-}
-
-void Spin(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < milliseconds) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-}
-
-bool SpinUntil(const std::function<bool()>& condition, int timeoutMilliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() >= timeoutMilliseconds) return condition();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
 }
 
 int64_t FirstSoundFrame(const std::vector<int16_t>& samples, int64_t from) {

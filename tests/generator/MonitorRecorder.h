@@ -4,7 +4,6 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace earsight::testing {
@@ -31,11 +30,6 @@ class MonitorRecorder {
   QString path_;
   QProcess process_;
 };
-
-// Runs the event loop of this thread for a while (posted calls, timers).
-void Spin(int milliseconds);
-// Runs it until the condition holds or the time is up; returns the condition.
-bool SpinUntil(const std::function<bool()>& condition, int timeoutMilliseconds);
 
 // Index of the first frame with a non-zero sample at or after `from`, or -1.
 int64_t FirstSoundFrame(const std::vector<int16_t>& samples, int64_t from = 0);

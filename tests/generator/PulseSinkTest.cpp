@@ -11,6 +11,7 @@
 #include "generator/Playback.h"
 #include "generator/QtWaveOutDevice.h"
 #include "generator/Synthesis.h"
+#include "generator/EventLoop.h"
 #include "generator/MonitorRecorder.h"
 #include "support/Fakes.h"
 

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QStringList>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/WaveOutDevice.h"
+
+namespace earsight::testing {
+
+// A wave-out device that keeps what it is given: every written block, its queue
+// and a log of the calls. Nothing completes by itself; a test completes queued
+// blocks one at a time, so a worker's every step can be checked. Thread-safe:
+// the playback worker writes while the test looks.
+class FakeWaveOutDevice : public WaveOutDevice {
+ public:
+  bool exists = true;
+  bool canOpen = true;
+
+  bool Exists() override { return exists; }
+
+  bool Open(int32_t blockBytes, DoneEvent& done) override {
+    std::lock_guard lock(mutex_);
+    log_ << QStringLiteral("open %1").arg(blockBytes);
+    if (!exists || !canOpen) return false;
+    blockBytes_ = blockBytes;
+    done_ = &done;
+    done.Set();
+    return true;
+  }
+
+  bool Write(const void* block) override {
+    std::lock_guard lock(mutex_);
+    if (done_ == nullptr) return false;
+    const auto* samples = static_cast<const int16_t*>(block);
+    written_.emplace_back(samples, samples + blockBytes_ / 2);
+    queue_.push_back(written_.size() - 1);
+    log_ << QStringLiteral("write");
+    return true;
+  }
+
+  void Reset() override {
+    std::lock_guard lock(mutex_);
+    log_ << QStringLiteral("reset");
+    const auto dropped = static_cast<uint32_t>(queue_.size());
+    queue_.clear();
+    if (dropped > 0 && done_ != nullptr) done_->Set(dropped);
+  }
+
+  void Close() override {
+    std::lock_guard lock(mutex_);
+    log_ << QStringLiteral("close");
+    queue_.clear();
+    if (done_ != nullptr) done_->Set();
+    done_ = nullptr;
+  }
+
+  // Completes the oldest queued block, as playing it to its end would.
+  bool CompleteOldest() {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty() || done_ == nullptr) return false;
+    queue_.pop_front();
+    done_->Set();
+    return true;
+  }
+
+  size_t WriteCount() const {
+    std::lock_guard lock(mutex_);
+    return written_.size();
+  }
+  size_t Queued() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+  }
+  std::vector<int16_t> Block(size_t index) const {
+    std::lock_guard lock(mutex_);
+    return written_.at(index);
+  }
+  QStringList Log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+  }
+  bool IsOpen() const {
+    std::lock_guard lock(mutex_);
+    return done_ != nullptr;
+  }
+
+  // Waits until at least n blocks were written; false on time-out.
+  bool WaitForWrites(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (WriteCount() < n) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  int32_t blockBytes_ = 0;
+  DoneEvent* done_ = nullptr;
+  std::vector<std::vector<int16_t>> written_;
+  std::deque<size_t> queue_;
+  QStringList log_;
+};
+
+}  // namespace earsight::testing

@@ -1,0 +1,204 @@
+// The generator window offscreen, with playback over a fake device: its fields,
+// its waveform groups, its Play button and its closing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "generator/FakeWaveOutDevice.h"
+#include "generator/Form2.h"
+#include "generator/Playback.h"
+#include "generator/QStringPrinter.h"
+#include "platform/ControlViews.h"
+#include "platform/SpinEdit.h"
+#include "support/Fakes.h"
+
+namespace earsight {
+namespace {
+
+class GeneratorWindow : public ::testing::Test {
+ protected:
+  GeneratorWindow() {
+    panel.OnPlayClick = [this] { playback.btnPlayClick(); };
+    panel.OnClose = [this] { playback.FormClose(); };
+    guard.AfterEvent = [this] { form.RefreshViews(); };
+  }
+
+  SpinEdit* Spin(const char* name) const { return form.findChild<SpinEdit*>(QLatin1String(name)); }
+  QString Shown(const char* name) const { return Spin(name)->lineEdit()->text(); }
+  RadioGroupBox* Group(const char* name) const { return form.findChild<RadioGroupBox*>(QLatin1String(name)); }
+
+  // Shows the window and puts the keyboard focus into a field.
+  void FocusField(const char* name) {
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    Spin(name)->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(Spin(name)->hasFocus());
+  }
+
+  GeneratorParameters parameters;
+  GeneratorPanel panel{parameters};
+  testing::FakeWaveOutDevice device;
+  testing::RecordingMessages messages;
+  EventGuard guard{messages};
+  Playback playback{panel, device, messages};
+  Form2 form{panel, guard};
+};
+
+TEST_F(GeneratorWindow, StartsWithItsInitialValuesAndNoParameterSet) {
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Генератор сигнала"));
+  EXPECT_EQ(form.btnPlay()->text(), QStringLiteral("Play"));
+  const struct {
+    const char* name;
+    const char* text;
+  } fields[] = {{"seLfreq", "100"}, {"seRfreq", "100"}, {"se1LLev", "20000"}, {"se1RLev", "20000"},
+                {"se2LLev", "20000"}, {"se2RLev", "20000"}, {"DDSpinEdit1", "32"}};
+  for (const auto& f : fields) EXPECT_EQ(Shown(f.name), QLatin1String(f.text)) << f.name;
+  EXPECT_TRUE(Group("rgL")->Button(2)->isChecked());
+  EXPECT_TRUE(Group("rgR")->Button(2)->isChecked());
+  auto* mode = form.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+  EXPECT_EQ(mode->currentText(), QStringLiteral("Pulse"));
+  EXPECT_EQ(panel.ComboBox1.ItemIndex(), 0);
+  // Building the window runs no handler.
+  EXPECT_EQ(parameters.Song1Freq, 0);
+  EXPECT_EQ(parameters.Song2Shape, 0);
+  EXPECT_EQ(parameters.Song1LeftLevel, 0);
+}
+
+TEST_F(GeneratorWindow, FieldsSetByProgramClampShowAndUpdateTheirParameterOnce) {
+  const struct {
+    SpinFieldModel* field;
+    const char* name;
+    std::atomic<int32_t>* parameter;
+    double value;
+    const char* shown;
+    int32_t expected;
+  } cases[] = {
+      {&panel.seLfreq, "seLfreq", &parameters.Song1Freq, 400, "400", 400},
+      {&panel.seRfreq, "seRfreq", &parameters.Song2Freq, 0, "1", 1},
+      {&panel.seRfreq, "seRfreq", &parameters.Song2Freq, 25000, "20000", 20000},
+      {&panel.se1LLev, "se1LLev", &parameters.Song1LeftLevel, 40000, "32767", 32767},
+      {&panel.se1RLev, "se1RLev", &parameters.Song1RightLevel, -5, "0", 0},
+      {&panel.se2LLev, "se2LLev", &parameters.Song2LeftLevel, 1234, "1234", 1234},
+      {&panel.se2RLev, "se2RLev", &parameters.Song2RightLevel, 32767, "32767", 32767},
+  };
+  for (const auto& c : cases) {
+    c.field->SetValue(c.value);
+    EXPECT_EQ(Shown(c.name), QLatin1String(c.shown)) << c.name << " := " << c.value;
+    EXPECT_EQ(c.parameter->load(), c.expected) << c.name << " := " << c.value;
+    // The same text again runs no handler.
+    c.parameter->store(-99);
+    c.field->SetValue(c.value);
+    EXPECT_EQ(c.parameter->load(), -99) << c.name << " set to what it shows";
+  }
+}
+
+TEST_F(GeneratorWindow, WaveformGroupsRunTheirHandlerOnlyForAnotherItem) {
+  panel.rgL.SetItemIndex(2);  // already 2
+  EXPECT_EQ(parameters.Song1Shape, 0) << "no handler ran";
+  panel.rgL.SetItemIndex(1);
+  EXPECT_EQ(parameters.Song1Shape, 1);
+  EXPECT_TRUE(Group("rgL")->Button(1)->isChecked());
+  EXPECT_FALSE(Group("rgL")->Button(2)->isChecked());
+  panel.rgR.SetItemIndex(7);  // clamped to the last item
+  EXPECT_EQ(panel.rgR.ItemIndex(), 2);
+  EXPECT_EQ(parameters.Song2Shape, 0) << "clamped to the index it has";
+
+  form.show();
+  // Clicks on the round indicator of a button.
+  const auto click = [this](int index) {
+    QAbstractButton* button = Group("rgR")->Button(index);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+  };
+  parameters.Song2Shape = 5;
+  click(0);
+  EXPECT_EQ(panel.rgR.ItemIndex(), 0);
+  EXPECT_EQ(parameters.Song2Shape, 0);
+  parameters.Song2Shape = 5;
+  click(0);
+  EXPECT_EQ(parameters.Song2Shape, 5) << "a click on the checked waveform does nothing";
+  click(1);
+  EXPECT_EQ(parameters.Song2Shape, 1);
+}
+
+TEST_F(GeneratorWindow, TypingIntoALevelFieldFollowsTheTextAndClampsOnLeaving) {
+  FocusField("se1LLev");
+  QLineEdit* edit = Spin("se1LLev")->lineEdit();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  EXPECT_EQ(edit->text(), QString());
+  EXPECT_EQ(parameters.Song1LeftLevel, 0) << "an empty field reads as its minimum, at once";
+  std::vector<int32_t> seen;
+  for (const char* digit : {"9", "9", "9", "9", "9"}) {
+    QTest::keyClicks(edit, QLatin1String(digit));
+    seen.push_back(parameters.Song1LeftLevel);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{9, 99, 999, 9999, 99999}));
+  Spin("se2RLev")->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(edit->text(), QStringLiteral("32767"));
+  EXPECT_EQ(parameters.Song1LeftLevel, 32767);
+}
+
+TEST_F(GeneratorWindow, PlayClampsATypedMultiplierBeforeOpening) {
+  FocusField("DDSpinEdit1");
+  QLineEdit* edit = Spin("DDSpinEdit1")->lineEdit();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("5000"));
+  QTest::mouseClick(form.btnPlay(), Qt::LeftButton);
+  EXPECT_EQ(edit->text(), QStringLiteral("1024"));
+  EXPECT_EQ(device.Log().first(), QStringLiteral("open 1048576"));
+}
+
+TEST_F(GeneratorWindow, MultiplierSetByProgramIsShownWideAndSizesTheNextOpening) {
+  panel.DDSpinEdit1.SetValue(4);
+  EXPECT_EQ(Shown("DDSpinEdit1"), QStringLiteral(" 4"));
+  QTest::mouseClick(form.btnPlay(), Qt::LeftButton);
+  EXPECT_EQ(device.Log(), QStringList({"open 4096", "write"}));
+}
+
+TEST_F(GeneratorWindow, PlayInPulseModeChartsTheLastPulse) {
+  form.show();
+  QTest::mouseClick(form.btnPlay(), Qt::LeftButton);
+  EXPECT_EQ(form.btnPlay()->text(), QStringLiteral("Play"));
+  EXPECT_EQ(device.WriteCount(), 1u);
+  EXPECT_EQ(panel.Series1.Count(), 8193);
+  auto* chart = form.findChild<QChartView*>(QStringLiteral("Chart1"));
+  ASSERT_NE(chart, nullptr);
+  const QList<QAbstractSeries*> series = chart->chart()->series();
+  ASSERT_EQ(series.size(), 2);
+  for (QAbstractSeries* abstract : series) {
+    auto* s = qobject_cast<QLineSeries*>(abstract);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->count(), 8193) << s->name().toStdString();
+    EXPECT_EQ(s->at(0), QPointF(0, 20000));
+    EXPECT_DOUBLE_EQ(s->at(8192).x(), 8192 / 44.1);
+  }
+  EXPECT_TRUE(messages.errors.isEmpty());
+}
+
+TEST_F(GeneratorWindow, ClosingHidesTheWindowAndClosesTheOutput) {
+  form.show();
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(device.Log().isEmpty()) << "nothing was open";
+  form.show();
+  QTest::mouseClick(form.btnPlay(), Qt::LeftButton);
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(device.Log(), QStringList({"open 32768", "write", "reset", "close"}));
+  form.show();  // shown again, Play opens the output again
+  QTest::mouseClick(form.btnPlay(), Qt::LeftButton);
+  EXPECT_EQ(device.Log().mid(4), QStringList({"open 32768", "write"}));
+}
+
+}  // namespace
+}  // namespace earsight

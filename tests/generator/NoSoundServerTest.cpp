@@ -1,0 +1,73 @@
+// Play with no sound server at all. The check runs in a child process of this
+// test program whose sound server address leads nowhere, so it runs the same
+// with or without a server on the machine (and under scripts/with-pulseaudio.sh).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/Program.h"
+#include "generator/Form2.h"
+#include "generator/QStringPrinter.h"
+#include "support/Fakes.h"
+
+namespace earsight {
+namespace {
+
+constexpr char kChildMark[] = "EARSIGHT_NO_SOUND_SERVER_CHILD";
+
+void PlayWithoutServer() {
+  ASSERT_TRUE(QMediaDevices::audioOutputs().isEmpty()) << "a sound server answered after all";
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  ProgramOptions options;
+  options.snapshotDir = dir.path();
+  options.persistentVolume = false;
+  options.messages = &messages;
+  Program program(options);
+  program.form2->show();
+  for (int mode : {0, 1}) {
+    program.generatorPanel.ComboBox1.SetItemIndex(mode);
+    QTest::mouseClick(program.form2->btnPlay(), Qt::LeftButton);
+    EXPECT_EQ(messages.messages.size(), mode + 1) << "mode " << mode;
+    EXPECT_EQ(messages.messages.last(), QStringLiteral("Ошибка аудиоустройства"));
+    EXPECT_TRUE(messages.errors.isEmpty()) << "a plain message, not the error box";
+    EXPECT_EQ(program.form2->btnPlay()->text(), QStringLiteral("Play"));
+    EXPECT_FALSE(program.playback->HasWorker());
+    EXPECT_FALSE(program.playback->IsOpen());
+    EXPECT_EQ(program.generator.Song1Freq, 0) << "the parameters are not copied";
+    EXPECT_EQ(program.generator.Song1LeftLevel, 0);
+    EXPECT_EQ(program.generatorPanel.Series1.Count(), 0) << "nothing is plotted";
+  }
+}
+
+TEST(NoSoundServer, PlayShowsTheDeviceErrorAndNothingElseHappens) {
+  if (qEnvironmentVariableIsSet(kChildMark)) {
+    PlayWithoutServer();
+    return;
+  }
+  QTemporaryDir runtime;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QLatin1String(kChildMark), QStringLiteral("1"));
+  environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + runtime.filePath(QStringLiteral("none")));
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=NoSoundServer.PlayShowsTheDeviceErrorAndNothingElseHappens")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+}
+
+}  // namespace
+}  // namespace earsight
