@@ -5,11 +5,13 @@
 namespace earsight {
 
 int RunAnalyse(const QStringList& args);  // AnalyseCommand.cpp
+int RunTone(const QStringList& args);     // ToneCommand.cpp
 
 namespace {
 
 const Command kCommands[] = {
     {"analyse", "one analysis pass on an image, as JSON", RunAnalyse},
+    {"tone", "the tone generator's blocks, written to a WAV file", RunTone},
 };
 
 }  // namespace
