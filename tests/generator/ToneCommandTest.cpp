@@ -1,0 +1,98 @@
+// The headless command, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "generator/Synthesis.h"
+#include "generator/WavFile.h"
+
+namespace earsight {
+namespace {
+
+struct CommandRun {
+  int exitCode = -1;
+  QString out, err;
+};
+
+CommandRun Tone(const QStringList& args) {
+  QProcess process;
+  process.start(QStringLiteral(EARSIGHT_BINARY), QStringList{QStringLiteral("tone")} + args);
+  CommandRun run;
+  if (!process.waitForFinished(60000)) return run;
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+TEST(ToneCommand, DefaultsWriteOneBlockOfTheWindowsStartUpSongs) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("default.wav"));
+  const CommandRun run = Tone({QStringLiteral("--out"), path});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const testing::WavFile wav = testing::ReadWav(path);
+  ASSERT_TRUE(wav.ok);
+  EXPECT_EQ(wav.sampleRate, 44100);
+  EXPECT_EQ(wav.channels, 2);
+  ASSERT_EQ(wav.samples.size(), 2u * 8192);
+  // Two 100 Hz squares at 20000: +20000 for 5 ms (220.5 samples), then -20000.
+  EXPECT_EQ(wav.samples[0], 20000);
+  EXPECT_EQ(wav.samples[2 * 220 + 1], 20000);
+  EXPECT_EQ(wav.samples[2 * 221], -20000);
+  EXPECT_EQ(wav.samples[2 * 8191], -20000);
+}
+
+TEST(ToneCommand, ConsecutiveBlocksAreOneContinuousSine) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("sine.wav"));
+  const CommandRun run = Tone({"--shape1", "1", "--freq1", "1000", "--left1", "20000", "--right1", "12000", "--shape2", "0",
+                        "--multiplier", "4.9", "--blocks", "5", "--out", path});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const testing::WavFile wav = testing::ReadWav(path);
+  ASSERT_EQ(wav.samples.size(), 2u * 5 * 1024) << "multiplier 4.9 makes blocks of 1024 frames";
+  EXPECT_EQ(wav.samples[0], 0);
+  EXPECT_EQ(wav.samples[2], 1420);  // 2839.886... / 2
+  for (size_t n = 0; n < 5 * 1024; ++n) {
+    const long double phase = 2.0L * 3.14159265358979323846L * 1000.0L * static_cast<long double>(n) / 44100.0L;
+    ASSERT_LE(std::abs(wav.samples[2 * n] - std::nearbyint(10000.0L * std::sin(phase))), 1) << "frame " << n;
+    ASSERT_LE(std::abs(wav.samples[2 * n + 1] - std::nearbyint(6000.0L * std::sin(phase))), 1) << "frame " << n;
+  }
+}
+
+TEST(ToneCommand, BadUsageExitsWithTwoAndWritesNothing) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("bad.wav"));
+  const QStringList cases[] = {
+      {"--freq1", "0", "--out", path},        {"--freq2", "20001", "--out", path}, {"--shape1", "3", "--out", path},
+      {"--left1", "32768", "--out", path},    {"--right2", "-1", "--out", path},   {"--left2", "abc", "--out", path},
+      {"--multiplier", "0.5", "--out", path}, {"--multiplier", "1025", "--out", path},
+      {"--blocks", "0", "--out", path},       {"--volume", "3", "--out", path},    {"--blocks", "2"},
+      {"extra", "--out", path},               {"--out"},
+  };
+  for (const QStringList& args : cases) {
+    const CommandRun run = Tone(args);
+    EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("earsight tone --help"))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path)) << args.join(' ').toStdString();
+  }
+}
+
+TEST(ToneCommand, UnwritableFileExitsWithOne) {
+  QTemporaryDir dir;
+  const CommandRun run = Tone({QStringLiteral("--out"), dir.filePath(QStringLiteral("missing/folder/x.wav"))});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("missing/folder/x.wav"))) << run.err.toStdString();
+}
+
+TEST(ToneCommand, HelpDescribesTheOptions) {
+  const CommandRun run = Tone({QStringLiteral("--help")});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--shape1", "--freq2", "--left1", "--right2", "--multiplier", "--blocks", "--out"})
+    EXPECT_TRUE(run.out.contains(QLatin1String(option))) << option;
+}
+
+}  // namespace
+}  // namespace earsight
