@@ -64,6 +64,12 @@ std::vector<int16_t> MonitorRecorder::Stop() {
   return samples;
 }
 
+void KeepRecording(const std::vector<int16_t>& samples, const QString& name) {
+  QFile file(name + QStringLiteral(".actual"));
+  if (file.open(QIODevice::WriteOnly))
+    file.write(reinterpret_cast<const char*>(samples.data()), static_cast<qint64>(samples.size() * sizeof(int16_t)));
+}
+
 int64_t FirstSoundFrame(const std::vector<int16_t>& samples, int64_t from) {
   const int64_t frames = static_cast<int64_t>(samples.size() / 2);
   for (int64_t f = std::max<int64_t>(from, 0); f < frames; ++f)

@@ -31,6 +31,11 @@ class MonitorRecorder {
   QProcess process_;
 };
 
+// Writes a recording to NAME.actual in the working folder (raw 16-bit stereo
+// 44100 Hz, e.g. for 'sox -t raw -r 44100 -e signed -b 16 -c 2 NAME.actual x.wav'),
+// for a look at what a failing test heard.
+void KeepRecording(const std::vector<int16_t>& samples, const QString& name);
+
 // Index of the first frame with a non-zero sample at or after `from`, or -1.
 int64_t FirstSoundFrame(const std::vector<int16_t>& samples, int64_t from = 0);
 // Index of the last frame with a non-zero sample, or -1.

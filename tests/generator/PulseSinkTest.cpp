@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "generator/GeneratorPanel.h"
@@ -47,7 +48,22 @@ class PulseSink : public ::testing::Test {
     panel.ComboBox1.SetItemIndex(mode);
   }
 
+  // Stops the recording; a failing test leaves it behind.
+  std::vector<int16_t> StopRecording() {
+    std::vector<int16_t> recorded = recorder.Stop();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    name_ = QStringLiteral("%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))
+                .replace(QLatin1Char('/'), QLatin1Char('_'));
+    recording_ = recorded;
+    return recorded;
+  }
+  void TearDown() override {
+    if (HasFailure() && !recording_.empty()) testing::KeepRecording(recording_, name_);
+  }
+
   MonitorRecorder recorder;
+  QString name_;
+  std::vector<int16_t> recording_;
   GeneratorParameters parameters;
   GeneratorPanel panel{parameters};
   WaveVolume volume;  // full scale: the samples arrive as synthesized
@@ -67,7 +83,7 @@ TEST_F(PulseSink, PulseOfTwoSquaresArrivesWhole) {
   SetSongs(kSquare, 400, 12000, 4000, kSquare, 100, 6000, 16000, 4, 0);
   playback.btnPlayClick();
   Spin(400);
-  const std::vector<int16_t> recorded = recorder.Stop();
+  const std::vector<int16_t> recorded = StopRecording();
   EXPECT_TRUE(messages.messages.isEmpty());
 
   std::vector<int16_t> expected(2048), left(1025), right(1025);
@@ -99,7 +115,7 @@ TEST_P(ContinuousSine, HasNoGapRepeatOrLossAtAnyBlockJoin) {
   Spin(2400);
   playback.btnPlayClick();
   Spin(static_cast<int>(2 * m * 1000 / 44100) + 300);
-  const std::vector<int16_t> recorded = recorder.Stop();
+  const std::vector<int16_t> recorded = StopRecording();
 
   // The stream starts at t = 0, where the sine is 0: the first sound is frame 1.
   const int64_t origin = FirstSoundFrame(recorded) - 1;
@@ -123,6 +139,96 @@ TEST_P(ContinuousSine, HasNoGapRepeatOrLossAtAnyBlockJoin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Multipliers, ContinuousSine, ::testing::Values(1, 4, 32));
+
+// What the sound server may hold beyond the device's queue (the buffer the
+// device asks for), plus the recorder's own latency and the click.
+constexpr int64_t kServerAndRecorderFrames = 44100 * (80 + 40) / 1000;
+
+TEST_F(PulseSink, StopEndsTheSoundWithinTwoBlocksAndShowsPlayAtOnce) {
+  const int64_t m = 8 * 256;
+  SetSongs(kSine, 1000, 20000, 20000, kSilence, 100, 0, 0, 8, 1);
+  playback.btnPlayClick();
+  Spin(600);
+  const int64_t stopFrame = recorder.FramesSoFar();
+  playback.btnPlayClick();
+  EXPECT_EQ(panel.btnPlay.Caption(), QStringLiteral("Play")) << "at once";
+  Spin(800);
+  const std::vector<int16_t> recorded = StopRecording();
+  const int64_t origin = FirstSoundFrame(recorded) - 1;
+  const int64_t last = LastSoundFrame(recorded);
+  ASSERT_GE(origin, 0) << "nothing was heard";
+  ASSERT_LT(origin, stopFrame) << "the sound started before the stop";
+  // The block playing at the stop and the one queued behind it play to their ends.
+  EXPECT_GE(last + 1 - stopFrame, m) << "the queued block was cut";
+  EXPECT_LE(last + 1 - stopFrame, 2 * m + kServerAndRecorderFrames) << "more than two blocks after the stop";
+  const int64_t played = last + 1 - origin;
+  const int64_t blocks = (played + m - 1) / m;
+  EXPECT_LE(blocks * m - played, 2) << "the sound ended inside a block";
+}
+
+TEST_F(PulseSink, LevelChangedDuringPlaybackIsHeardFromABlockJoinOn) {
+  const int64_t m = 8 * 256;
+  SetSongs(kSine, 1000, 20000, 12000, kSilence, 100, 0, 0, 8, 1);
+  playback.btnPlayClick();
+  Spin(500);
+  const int64_t changeFrame = recorder.FramesSoFar();
+  panel.se1LLev.SetValue(8000);
+  Spin(500);
+  playback.btnPlayClick();
+  Spin(400);
+  const std::vector<int16_t> recorded = StopRecording();
+  const int64_t origin = FirstSoundFrame(recorded) - 1;
+  ASSERT_GE(origin, 0) << "nothing was heard";
+  const int64_t blocks = (LastSoundFrame(recorded) + 1 - origin) / m;
+  ASSERT_GE(blocks, 15);
+  // Each block is heard whole at the old or at the new level, never mixed.
+  std::vector<char> level;  // 'o' old, 'n' new, '?' neither
+  for (int64_t b = 0; b < blocks; ++b) {
+    bool old = true, now = true;
+    for (int64_t i = 0; i < m; ++i) {
+      const int64_t n = b * m + i;
+      const int16_t l = recorded[2 * (origin + n)], r = recorded[2 * (origin + n) + 1];
+      if (std::abs(r - IdealHalfSine(12000, n)) > 1) old = now = false;
+      if (std::abs(l - IdealHalfSine(20000, n)) > 1) old = false;
+      if (std::abs(l - IdealHalfSine(8000, n)) > 1) now = false;
+    }
+    level.push_back(old ? 'o' : now ? 'n' : '?');
+  }
+  const std::string sequence(level.begin(), level.end());
+  const size_t firstNew = sequence.find('n');
+  ASSERT_NE(firstNew, std::string::npos) << sequence;
+  EXPECT_EQ(sequence, std::string(firstNew, 'o') + std::string(blocks - firstNew, 'n'));
+  // From the next block the worker makes: behind at most the two queued.
+  EXPECT_LE(origin + static_cast<int64_t>(firstNew) * m - changeFrame, 2 * m + kServerAndRecorderFrames);
+}
+
+TEST_F(PulseSink, QtDeviceKeepsTheContract) {
+  QtWaveOutDevice qt(&volume);
+  DoneEvent done;
+  ASSERT_TRUE(qt.Exists());
+  ASSERT_TRUE(qt.Open(4096, done));
+  EXPECT_EQ(done.Pending(), 1u) << "signalled at open";
+  done.Reset();
+  std::vector<int16_t> block(2048, 0);
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(qt.Write(block.data()));
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(done.WaitFor(std::chrono::seconds(2))) << "completion " << k;
+  Spin(100);
+  EXPECT_EQ(done.Pending(), 0u) << "once per block";
+  qt.Close();
+  EXPECT_EQ(done.Pending(), 1u) << "signalled at close";
+  EXPECT_FALSE(qt.Write(block.data()));
+
+  // Blocks of 5.9 s: none completes before the reset drops them.
+  done.Reset();
+  ASSERT_TRUE(qt.Open(1048576, done));
+  block.assign(524288, 0);
+  for (int k = 0; k < 8; ++k) ASSERT_TRUE(qt.Write(block.data())) << k;
+  EXPECT_FALSE(qt.Write(block.data())) << "eight blocks fill the queue";
+  qt.Reset();
+  EXPECT_EQ(done.Pending(), 1u + 8u) << "open, then one for each dropped block";
+  EXPECT_TRUE(qt.Write(block.data())) << "room again";
+  qt.Close();
+}
 
 }  // namespace
 }  // namespace earsight
