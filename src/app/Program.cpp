@@ -8,7 +8,9 @@
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
 #include "generator/QtWaveOutDevice.h"
+#include "platform/MediaPlayerBar.h"
 #include "platform/QtMessageSink.h"
+#include "platform/QtPcmOutput.h"
 
 namespace earsight {
 
@@ -61,6 +63,15 @@ Program::Program(const ProgramOptions& options)
   generatorPanel.OnPlayClick = [this] { playback->btnPlayClick(); };
   generatorPanel.OnClose = [this] { playback->FormClose(); };
 
+  tramOutput = options.tramOutput;
+  if (tramOutput == nullptr) {
+    ownTramOutput = std::make_unique<QtPcmOutput>();
+    tramOutput = ownTramOutput.get();
+  }
+  MediaPlayer1 = std::make_unique<TramPlayer>(volume, *tramOutput, TramPlayer::DefaultDataFolders());
+  form1->MediaPlayer1()->SetPlayer(MediaPlayer1.get());
+  cue = std::make_unique<CuePreparation>(generatorPanel, *MediaPlayer1, [this] { playback->OpenAudio(); });
+
   form1->OnShow = [this] { FormShow(); };
   form1->OnButton1Click = [this] { cycle->Button1Click(); };
   form1->OnButton2Click = [this] { cycle->Button2Click(); };
@@ -75,6 +86,10 @@ Program::Program(const ProgramOptions& options)
 Program::~Program() {
   Timer1.SetEnabled(false);
   playback.reset();  // FormDestroy: a running worker is stopped and waited for
+  form1->MediaPlayer1()->SetPlayer(nullptr);
+  cue.reset();
+  MediaPlayer1.reset();
+  ownTramOutput.reset();
   cycle.reset();
   grabber.reset();
   ownDriver.reset();
@@ -102,8 +117,8 @@ void Program::GrabFrame() { grabber->GrabFrame(); }
 void Program::SaveSnapshot() { grabber->SaveSnapshot(); }
 void Program::LoadPixels() { earsight::LoadPixels(*unit, panel.canvas); }
 void Program::AnalyseFrame() { analysis->AnalyseFrame(); }
-void Program::PrepareCue() {}
-void Program::StopTramSound() {}
+void Program::PrepareCue() { cue->PrepareCue(panel.AnalysisMode()); }
+void Program::StopTramSound() { cue->StopTramSound(); }
 
 void Program::RefreshViews() {
   form1->RefreshViews();

@@ -12,11 +12,14 @@
 #include "analysis/Reduction.h"
 #include "analysis/ReductionState.h"
 #include "cue/Balance.h"
+#include "cue/CuePreparation.h"
+#include "cue/TramPlayer.h"
 #include "generator/GeneratorPanel.h"
 #include "generator/GeneratorParameters.h"
 #include "generator/Playback.h"
 #include "platform/EventGuard.h"
 #include "platform/MessageSink.h"
+#include "platform/PcmOutput.h"
 #include "platform/QtCaptureDriver.h"
 #include "platform/QtIntervalTimer.h"
 #include "platform/WaveOutDevice.h"
@@ -38,6 +41,8 @@ struct ProgramOptions {
   CaptureDriver* driver = nullptr;
   // Replaces the sound output (tests, headless runs); null for the Qt device.
   WaveOutDevice* waveOut = nullptr;
+  // Replaces the tram sound's output (tests, headless runs); null for the Qt output.
+  PcmOutput* tramOutput = nullptr;
 };
 
 // The whole program: the state of its modules, its services and its two windows.
@@ -87,6 +92,10 @@ class Program : public AcquisitionSteps {
   std::unique_ptr<WaveOutDevice> ownWaveOut;
   WaveOutDevice* waveOut = nullptr;
   std::unique_ptr<Playback> playback;  // the tone generator's output
+  std::unique_ptr<PcmOutput> ownTramOutput;
+  PcmOutput* tramOutput = nullptr;
+  std::unique_ptr<TramPlayer> MediaPlayer1;  // the tram sound
+  std::unique_ptr<CuePreparation> cue;
 
  private:
   static MessageSink* Messages(const ProgramOptions& options, std::unique_ptr<MessageSink>& own);

@@ -18,8 +18,15 @@
 namespace earsight {
 namespace {
 
+// The tram sound goes to an output that the test pulls by hand.
+testing::ManualPcmOutput& TramOutput() {
+  static testing::ManualPcmOutput output;
+  return output;
+}
+
 ProgramOptions Options(const QTemporaryDir& dir, MessageSink* messages, CaptureDriver* driver = nullptr) {
   ProgramOptions options;
+  options.tramOutput = &TramOutput();
   options.snapshotDir = dir.path();
   options.persistentVolume = false;
   options.messages = messages;

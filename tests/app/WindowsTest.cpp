@@ -82,10 +82,12 @@ class Windows : public ::testing::Test {
     options.snapshotDir = dir.path();
     options.persistentVolume = false;
     options.messages = messages;
+    options.tramOutput = &tramOutput;
     return options;
   }
   QTemporaryDir dir;
   testing::RecordingMessages messages;
+  inline static testing::ManualPcmOutput tramOutput;
   Program program{Options(dir, &messages)};
 };
 

@@ -10,28 +10,10 @@
 #include "cue/TramPlayer.h"
 #include "cue/WaveVolumeAccess.h"
 #include "platform/Errors.h"
+#include "support/Fakes.h"
 
 namespace earsight {
 namespace {
-
-// An output that never plays by itself: the test pulls frames as a device would.
-class ManualOutput : public PcmOutput {
- public:
-  bool available = true;
-  PcmSource* source = nullptr;
-  bool Start(PcmSource& s) override {
-    if (!available) return false;
-    source = &s;
-    return true;
-  }
-  bool Running() const override { return source != nullptr; }
-  void Stop() override { source = nullptr; }
-  std::vector<int16_t> Pull(int frames) {
-    std::vector<int16_t> out(2 * static_cast<size_t>(frames), -1);
-    source->Render(out.data(), frames);
-    return out;
-  }
-};
 
 // Writes a WAV file whose left channel holds 1000 and right channel -2000.
 void WriteConstantWav(const QString& path, int frames, int rate = 44100, int channels = 2) {
@@ -62,7 +44,7 @@ class TramPlayerTest : public ::testing::Test {
   QTemporaryDir work;
   QTemporaryDir data;
   WaveVolume volume{0xFFFFFFFFu};
-  ManualOutput output;
+  testing::ManualPcmOutput output;
   TramPlayer player{volume, output, {data.path()}};
 };
 

@@ -51,6 +51,12 @@ void FakeTimer::SetInterval(uint32_t milliseconds) {
   interval_ = milliseconds;
 }
 
+std::vector<int16_t> ManualPcmOutput::Pull(int frames) {
+  std::vector<int16_t> out(2 * static_cast<size_t>(frames), -1);
+  if (source != nullptr) source->Render(out.data(), frames);
+  return out;
+}
+
 QImage GreyFrame(int width, int height, int level) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(qRgb(level, level, level));

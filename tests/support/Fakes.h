@@ -8,6 +8,7 @@
 #include "platform/CaptureDriver.h"
 #include "platform/IntervalTimer.h"
 #include "platform/MessageSink.h"
+#include "platform/PcmOutput.h"
 
 namespace earsight::testing {
 
@@ -70,6 +71,21 @@ class FakeTimer : public IntervalTimer {
   bool enabled_ = false;
   uint32_t interval_;
   CallLog* log_;
+};
+
+// An output that never plays by itself: a test pulls frames as a device would.
+class ManualPcmOutput : public PcmOutput {
+ public:
+  bool available = true;
+  PcmSource* source = nullptr;
+  bool Start(PcmSource& s) override {
+    if (!available) return false;
+    source = &s;
+    return true;
+  }
+  bool Running() const override { return source != nullptr; }
+  void Stop() override { source = nullptr; }
+  std::vector<int16_t> Pull(int frames);
 };
 
 // A grey frame of the given size and level.
