@@ -14,6 +14,11 @@ inline constexpr int32_t kGeneratorSampleRate = 44100;
 // Waveform codes, equal to the item index of a song's waveform selector.
 enum WaveShape : int32_t { kSilence = 0, kSine = 1, kSquare = 2 };
 
+// sin(phase) in extended precision, 0 for a phase of 2^63 or more in magnitude.
+long double PhaseSine(long double phase);
+// Whether that sine is below 0, without computing it (what a square needs).
+bool PhaseSineIsNegative(long double phase);
+
 // The value of one waveform at time t (seconds): 0 for silence (and for any
 // code outside 0..2), level × sin(2πft) for a sine, ±level by the sign of that
 // sine for a square. The phase, the sine and the product are evaluated in
@@ -35,9 +40,9 @@ void Interleave(int16_t* stereo, const int16_t* left, const int16_t* right, int3
 
 // One stereo block as playback makes it: the left mono block from the current
 // parameters with the left levels, then the right one with the right levels,
-// then their interleave. Each parameter is read once per mono block, so a change
-// made meanwhile is heard from the next mono block on. The mono blocks need room
-// for wordCount / 2 + 1 samples each.
+// then their interleave. The parameters are read once per block, so a change
+// made meanwhile is heard from the next block on. The mono blocks (room for
+// wordCount / 2 + 1 samples each) are used only if the two clocks differ.
 void SynthesizeStereoBlock(const GeneratorParameters& parameters, int16_t* stereo, int16_t* leftMono,
                            int16_t* rightMono, int32_t wordCount, double& leftClock, double& rightClock,
                            PlotSeries* series1 = nullptr, PlotSeries* series2 = nullptr);

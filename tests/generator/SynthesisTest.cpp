@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -222,7 +223,109 @@ TEST(SynthesizeStereoBlock, LeftAndRightUseTheirOwnLevels) {
   EXPECT_EQ(stereo[2 * 290 + 1], -10000);
   EXPECT_EQ(leftClock, 1024.0 / 44100);
   EXPECT_EQ(rightClock, leftClock);
-  EXPECT_EQ(stereo[2 * 1023 + 1], mono[1024 + 1023]) << "the right block survives the left's extra sample";
+}
+
+// Playback makes both channels in one pass; it must give exactly what the left
+// block, the right block and their interleave give, plotted points included.
+TEST(SynthesizeStereoBlock, EqualsTwoMonoBlocksAndTheirInterleave) {
+  const struct {
+    int32_t shape1, freq1, left1, right1, shape2, freq2, left2, right2, wordCount;
+    double clock;
+  } cases[] = {
+      {kSquare, 400, 12000, 4000, kSquare, 100, 6000, 16000, 2048, 0},
+      {kSine, 1000, 20000, 12000, kSilence, 100, 0, 0, 512, 0},
+      {kSine, 20000, 32767, 1, kSine, 19999, 32767, 32767, 16384, 3600},
+      {kSine, 1, 40000, 99999, kSquare, 3, 40000, 0, 2048, 0.5},
+      {3, 440, 1000, 1000, kSine, 441, 5000, 7000, 512, 123.456},
+  };
+  for (const auto& c : cases) {
+    GeneratorParameters p;
+    p.Song1Shape = c.shape1;
+    p.Song1Freq = c.freq1;
+    p.Song1LeftLevel = c.left1;
+    p.Song1RightLevel = c.right1;
+    p.Song2Shape = c.shape2;
+    p.Song2Freq = c.freq2;
+    p.Song2LeftLevel = c.left2;
+    p.Song2RightLevel = c.right2;
+    const size_t m = static_cast<size_t>(c.wordCount / 2);
+    std::vector<int16_t> fused(c.wordCount), separate(c.wordCount), left(m + 1), right(m + 1);
+    double leftClock = c.clock, rightClock = c.clock, clockL = c.clock, clockR = c.clock;
+    PlotSeries fused1, fused2, separate1, separate2;
+    for (int block = 0; block < 3; ++block) {
+      SynthesizeStereoBlock(p, fused.data(), left.data(), right.data(), c.wordCount, leftClock, rightClock, &fused1,
+                            &fused2);
+      SynthesizeBlock(left.data(), c.shape1, c.freq1, c.left1, c.shape2, c.freq2, c.left2, c.wordCount, clockL,
+                      &separate1, &separate2);
+      SynthesizeBlock(right.data(), c.shape1, c.freq1, c.right1, c.shape2, c.freq2, c.right2, c.wordCount, clockR,
+                      &separate1, &separate2);
+      Interleave(separate.data(), left.data(), right.data(), c.wordCount);
+      ASSERT_EQ(fused, separate) << c.freq1 << " Hz and " << c.freq2 << " Hz, block " << block;
+      ASSERT_EQ(fused1.Points(), separate1.Points());
+      ASSERT_EQ(fused2.Points(), separate2.Points());
+      ASSERT_EQ(leftClock, clockL);
+      ASSERT_EQ(rightClock, clockR);
+    }
+  }
+}
+
+// The synthesis of the Part, literally: sinl of the unreduced phase.
+int16_t ReferenceSample(int32_t shape1, int32_t freq1, int32_t level1, int32_t shape2, int32_t freq2, int32_t level2,
+                        double t) {
+  const auto wave = [t](int32_t shape, int32_t freq, int32_t level) -> long double {
+    if (shape != kSine && shape != kSquare) return 0;
+    const double w = static_cast<double>(static_cast<long double>(freq) * 2.0L * 3.14159265358979323846264338L);
+    const long double s = sinl(static_cast<long double>(w) * t);
+    if (shape == kSine) return static_cast<double>(level * s);
+    return s < 0 ? -level : level;
+  };
+  const long double mean = (wave(shape1, freq1, level1) + wave(shape2, freq2, level2)) / 2.0L;
+  return static_cast<int16_t>(std::clamp<long double>(std::nearbyint(mean), -32768, 32767));
+}
+
+TEST(SynthesizeBlock, SamplesEqualThoseOfSinlOfTheWholePhase) {
+  // Frequencies across the range, from the start and an hour into playback.
+  const struct {
+    int32_t shape, freq;
+    double clock;
+  } cases[] = {{kSine, 1, 0},         {kSine, 440, 0},       {kSine, 1000, 0},       {kSine, 12345, 0},
+               {kSine, 20000, 0},     {kSquare, 100, 0},     {kSquare, 997, 0},      {kSine, 1000, 3600},
+               {kSine, 20000, 3600},  {kSquare, 19999, 3600}, {kSine, 7, 86400},     {kSquare, 441, 36000}};
+  std::vector<int16_t> block(2049);
+  for (const auto& c : cases) {
+    double clock = c.clock;
+    for (int b = 0; b < 40; ++b) {
+      const double start = clock;
+      SynthesizeBlock(block.data(), c.shape, c.freq, 32767, kSine, 3, 20000, 4096, clock);
+      for (int32_t i = 0; i < 2048; ++i) {
+        const double t = static_cast<double>(static_cast<long double>(start) + static_cast<long double>(i) / 44100.0L);
+        ASSERT_EQ(block[i], ReferenceSample(c.shape, c.freq, 32767, kSine, 3, 20000, t))
+            << c.freq << " Hz from " << c.clock << " s, block " << b << ", sample " << i;
+      }
+    }
+  }
+}
+
+TEST(PhaseSine, AgreesWithSinlToTheLastBits) {
+  // Phases from a quarter turn to the edge of the reduced range, densely near
+  // multiples of pi/2, where the reduction cancels most.
+  int64_t compared = 0;
+  for (long double phase = 0.8L; phase < 3.0e9L; phase *= 1.0001L) {
+    for (const long double p : {phase, -phase, std::nearbyint(phase / 1.5707963267948966L) * 1.5707963267948966L}) {
+      const long double expected = sinl(p), actual = PhaseSine(p);
+      const long double ulp = std::nextafter(std::fabs(expected), 2.0L) - std::fabs(expected);
+      ASSERT_LE(std::fabs(actual - expected), 2 * ulp) << static_cast<double>(p);
+      ASSERT_EQ(std::signbit(actual), std::signbit(expected)) << static_cast<double>(p);
+      ASSERT_EQ(PhaseSineIsNegative(p), expected < 0) << static_cast<double>(p);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 500000);
+  EXPECT_EQ(PhaseSine(0x1p63L), 0.0L);
+  EXPECT_EQ(PhaseSine(-0x1p64L), 0.0L);
+  EXPECT_FALSE(PhaseSineIsNegative(-0x1p64L));
+  EXPECT_FALSE(PhaseSineIsNegative(0.0L));
+  EXPECT_TRUE(PhaseSineIsNegative(-1e-30L));
 }
 
 TEST(ApplyVolume, ScalesEachChannelByItsLevel) {

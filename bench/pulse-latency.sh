@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Latency from TogglePlayback in pulse mode to the pulse's first sample in the
+# monitor of a null sink: median over 20 pulses (goal: at most 40 ms).
+#
+#   bench/pulse-latency.sh [BUILD_DIR]    (default: build/bench, a Release build)
+#
+# Runs against a private PulseAudio server (scripts/with-pulseaudio.sh).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build/bench}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEARSIGHT_TESTS=OFF -DEARSIGHT_BENCH=ON >/dev/null
+fi
+cmake --build "$build" --target pulse_latency_bench >/dev/null
+QT_QPA_PLATFORM=offscreen exec "$root/scripts/with-pulseaudio.sh" "$build/bench/generator/pulse_latency_bench"
