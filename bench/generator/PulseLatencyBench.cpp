@@ -45,9 +45,10 @@ class MonitorReader {
     pclose(pipe_);  // ends parecord; the reader sees the end of the pipe
     thread_.join();
   }
-  // The time the first frame with sound at or after `from` reached the reader,
-  // and that frame's index; false if none yet.
-  bool FirstSound(int64_t from, Clock::time_point& when, int64_t& frame) {
+  // When the first frame with sound at or after `from` was in the monitor (the
+  // arrival of its chunk less the frames behind it), when its chunk arrived,
+  // and its index; false if none yet.
+  bool FirstSound(int64_t from, Clock::time_point& when, Clock::time_point& arrival, int64_t& frame) {
     std::lock_guard lock(mutex_);
     for (int64_t f = from; f < static_cast<int64_t>(samples_.size() / 2); ++f) {
       if (samples_[2 * f] == 0 && samples_[2 * f + 1] == 0) continue;
@@ -57,6 +58,7 @@ class MonitorReader {
       const int64_t end = *chunk;
       const Clock::time_point arrived = arrivals_[chunk - chunkEnds_.begin()];
       when = arrived - std::chrono::microseconds((end - 1 - f) * 1000000 / 44100);
+      arrival = arrived;
       frame = f;
       return true;
     }
@@ -132,34 +134,39 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-  std::vector<double> latencies;
+  std::vector<double> latencies, arrivals;
   int64_t searchFrom = monitor.Frames();
   for (int p = 0; p < pulses; ++p) {
     const Clock::time_point start = Clock::now();
     playback.TogglePlayback();
-    Clock::time_point heard;
+    Clock::time_point heard, arrived;
     int64_t frame = 0;
     const Clock::time_point deadline = start + std::chrono::seconds(2);
-    while (!monitor.FirstSound(searchFrom, heard, frame) && Clock::now() < deadline)
+    while (!monitor.FirstSound(searchFrom, heard, arrived, frame) && Clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (Clock::now() >= deadline) {
       std::fprintf(stderr, "pulse %d was not heard\n", p + 1);
       continue;
     }
     const double ms = std::chrono::duration<double, std::milli>(heard - start).count();
+    const double arrivalMs = std::chrono::duration<double, std::milli>(arrived - start).count();
     latencies.push_back(ms);
-    std::printf("pulse %2d: %6.1f ms\n", p + 1, ms);
+    arrivals.push_back(arrivalMs);
+    std::printf("pulse %2d: %6.1f ms (its chunk arrived after %6.1f ms)\n", p + 1, ms, arrivalMs);
     searchFrom = frame + 1024;  // past this pulse
     std::this_thread::sleep_until(start + std::chrono::milliseconds(300));
   }
   playback.CloseAudio();
   monitor.Stop();
   if (latencies.empty()) return 1;
-  std::vector<double> sorted = latencies;
-  std::sort(sorted.begin(), sorted.end());
-  const size_t n = sorted.size();
-  const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-  std::printf("pulses heard: %zu of %d; latency median %.1f ms, min %.1f ms, max %.1f ms (goal: median <= 40 ms)\n", n,
-              pulses, median, sorted.front(), sorted.back());
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  };
+  const auto [low, high] = std::minmax_element(latencies.begin(), latencies.end());
+  std::printf("pulses heard: %zu of %d; latency median %.1f ms, min %.1f ms, max %.1f ms; "
+              "median until the reader had it %.1f ms (goal: median <= 40 ms)\n",
+              latencies.size(), pulses, median(latencies), *low, *high, median(arrivals));
   return 0;
 }
