@@ -32,7 +32,19 @@ int GreyLevel(double v) {
 
 void DrawGradient(const ValueGrid& grid, int32_t MaxX, int32_t MaxY, Canvas& canvas) {
   if (MaxX < 0 || MaxY < 0) return;
-  for (int32_t y = 0; y <= MaxY; ++y) {
+  // The grid is stored by columns and the image by rows: two rows at a time use
+  // both neighbouring cells of each column that one memory access brings in.
+  int32_t y = 0;
+  for (; y + 1 <= MaxY; y += 2) {
+    uint32_t* upper = canvas.Row(kFrameTop + y) + kFrameLeft;
+    uint32_t* lower = canvas.Row(kFrameTop + y + 1) + kFrameLeft;
+    for (int32_t x = 0; x <= MaxX; ++x) {
+      const double* cells = grid[x] + y;
+      upper[x] = GreyPixel(GreyLevel(cells[0]));
+      lower[x] = GreyPixel(GreyLevel(cells[1]));
+    }
+  }
+  if (y <= MaxY) {
     uint32_t* row = canvas.Row(kFrameTop + y) + kFrameLeft;
     for (int32_t x = 0; x <= MaxX; ++x) row[x] = GreyPixel(GreyLevel(grid[x][y]));
   }

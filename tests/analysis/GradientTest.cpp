@@ -59,8 +59,11 @@ TEST(ComputeGradient, EvenSlopeAlongYCopiesTheLastRow) {
       EXPECT_EQ(rig.unit->GradX[x][y], 0.0);
       EXPECT_EQ(rig.unit->GradY[x][y], -2.0);  // row 6 copied from row 5
       EXPECT_EQ(rig.unit->GradMag[x][y], 1.0);
+      EXPECT_EQ(rig.panel.canvas.Pixel(x, 300 + y), 255u * 65793u);  // an odd row count: the last row alone
     }
   }
+  EXPECT_EQ(rig.panel.canvas.Pixel(0, 307), Canvas::FromQRgb(qRgb(240, 240, 240)));
+  EXPECT_EQ(rig.panel.canvas.Pixel(10, 300), Canvas::FromQRgb(qRgb(240, 240, 240)));
   EXPECT_TRUE(OutsideUnchanged(rig.unit->GradY, 9, 6));
 }
 
