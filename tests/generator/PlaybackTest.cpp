@@ -7,7 +7,13 @@
 
 #include <vector>
 
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/Program.h"
 #include "generator/EventLoop.h"
+#include "generator/Form2.h"
 #include "generator/FakeWaveOutDevice.h"
 #include "generator/Playback.h"
 #include "generator/QStringPrinter.h"
@@ -338,6 +344,35 @@ TEST_F(PlaybackTest, StopMarkWithoutCaptionEndsTheWorkerAfterItsPass) {
   playback.WaitForWorker();
   EXPECT_EQ(device.WriteCount(), 2u);
   EXPECT_EQ(Caption(), QStringLiteral("Stop")) << "only the mark is set";
+}
+
+TEST(PlaybackInTheProgram, GeneratorWindowPlaysClosesAndProgramEndStopsTheWorker) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  FakeWaveOutDevice device;
+  ProgramOptions options;
+  options.snapshotDir = dir.path();
+  options.persistentVolume = false;
+  options.messages = &messages;
+  options.waveOut = &device;
+  {
+    Program program(options);
+    program.Button3Click();  // "Sound Generator"
+    QTest::mouseClick(program.form2->btnPlay(), Qt::LeftButton);
+    EXPECT_EQ(device.Log(), QStringList({"open 32768", "write"}));
+    program.form2->close();
+    EXPECT_EQ(device.Log().mid(2), QStringList({"reset", "close"}));
+    EXPECT_FALSE(program.form2->isVisible());
+
+    program.Button3Click();
+    program.generatorPanel.ComboBox1.SetItemIndex(1);
+    QTest::mouseClick(program.form2->btnPlay(), Qt::LeftButton);
+    EXPECT_EQ(program.form2->btnPlay()->text(), QStringLiteral("Stop"));
+    ASSERT_TRUE(device.WaitForWrites(3));
+  }  // the program ends while the worker waits for a block
+  EXPECT_EQ(device.WriteCount(), 3u);
+  EXPECT_FALSE(device.IsOpen());
+  EXPECT_TRUE(messages.errors.isEmpty());
 }
 
 TEST(PlaybackLifetime, DestroyingDuringContinuousPlaybackStopsAndWaitsForTheWorker) {

@@ -104,6 +104,25 @@ TEST_F(PulseSink, PulseOfTwoSquaresArrivesWhole) {
   EXPECT_EQ(LastSoundFrame(recorded), start + 1023) << "the pulse is one block, followed by silence";
 }
 
+TEST_F(PulseSink, VolumeWordScalesEachChannel) {
+  volume.SetWord(0x40008000u);  // left at half, right at a quarter
+  SetSongs(kSquare, 400, 12000, 4000, kSquare, 100, 6000, 16000, 4, 0);
+  playback.btnPlayClick();
+  Spin(400);
+  const std::vector<int16_t> recorded = StopRecording();
+  const int64_t start = FirstSoundFrame(recorded);
+  ASSERT_GE(start, 0) << "nothing was heard";
+  ASSERT_GE(static_cast<int64_t>(recorded.size()), 2 * (start + 1024));
+  // Left 9000 or 3000 times 0x8000 / 0xFFFF, right 10000 or 6000 times 0x4000 / 0xFFFF.
+  EXPECT_EQ(recorded[2 * start], 4500);
+  EXPECT_EQ(recorded[2 * start + 1], 2500);
+  for (int64_t f = 0; f < 1024; ++f) {
+    const int l = std::abs(recorded[2 * (start + f)]), r = std::abs(recorded[2 * (start + f) + 1]);
+    ASSERT_TRUE(l == 4500 || l == 1500) << l << " at frame " << f;
+    ASSERT_TRUE(r == 2500 || r == 1500) << r << " at frame " << f;
+  }
+}
+
 class ContinuousSine : public PulseSink, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ContinuousSine, HasNoGapRepeatOrLossAtAnyBlockJoin) {
