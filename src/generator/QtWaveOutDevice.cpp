@@ -166,6 +166,9 @@ bool QtWaveOutDevice::Exists() { return !QMediaDevices::audioOutputs().isEmpty()
 
 bool QtWaveOutDevice::Open(int32_t blockBytes, DoneEvent& done) {
   if (open_.load(std::memory_order_acquire)) Close();
+  // Asked here first, so that Qt's connection to the sound server belongs to
+  // this long-lived thread rather than to the audio thread of one device.
+  if (!Exists()) return false;
   bool opened = false;
   QMetaObject::invokeMethod(engine_, [&] { opened = engine_->Open(blockBytes, &done); }, Qt::BlockingQueuedConnection);
   open_.store(opened, std::memory_order_release);
