@@ -29,6 +29,9 @@ class GeneratorWindow : public ::testing::Test {
     panel.OnClose = [this] { playback.FormClose(); };
     guard.AfterEvent = [this] { form.RefreshViews(); };
   }
+  // A field that has the focus when the window goes loses it on the way out,
+  // which runs an event: the window must not be refreshed half destroyed.
+  ~GeneratorWindow() override { guard.AfterEvent = nullptr; }
 
   SpinEdit* Spin(const char* name) const { return form.findChild<SpinEdit*>(QLatin1String(name)); }
   QString Shown(const char* name) const { return Spin(name)->lineEdit()->text(); }
