@@ -9,7 +9,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
-run_suite() {  # name, build dir, cmake options..., then -- ctest options...
+# run_suite NAME BUILD_DIR [CMAKE_OPTION...] [-- CTEST_OPTION...]
+# EARSIGHT_TARGETS, when set, limits the build to those targets.
+run_suite() {
   local name="$1" dir="$2"
   shift 2
   local cmake_opts=() ctest_opts=()
@@ -18,7 +20,9 @@ run_suite() {  # name, build dir, cmake options..., then -- ctest options...
   ctest_opts=("$@")
   echo "== $name: build"
   cmake -S "$root" -B "$dir" -G Ninja "${cmake_opts[@]}" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  local targets=()
+  for target in ${EARSIGHT_TARGETS:-}; do targets+=(--target "$target"); done
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
   echo "== $name: tests"
   local wrapper=()
   [ -x "$root/scripts/with-pulseaudio.sh" ] && wrapper=("$root/scripts/with-pulseaudio.sh")
@@ -30,7 +34,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run_suite "address+undefined" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_SANITIZE=address,undefined
 if grep -rqs "worker" "$root/tests/generator/CMakeLists.txt"; then
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 EARSIGHT_TARGETS=generator_worker_tests \
     run_suite "thread" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
     -DEARSIGHT_SANITIZE=thread -- -L worker
 fi
