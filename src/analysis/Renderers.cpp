@@ -1,7 +1,6 @@
 #include "Renderers.h"
 
 #include <QRect>
-#include <cassert>
 #include <cstring>
 
 #include "acquisition/MainPanel.h"
@@ -16,37 +15,25 @@ static_assert(kBandsLeft + ValueGrid::kColumns <= kClientWidth);
 namespace {
 
 // The canvas pixel of grey level g, i.e. of the colour g * 65793 (0x00BBGGRR).
-uint32_t GreyPixel(int g) { return 0xFF000000u | static_cast<uint32_t>(g) * 0x010101u; }
+uint32_t GreyPixel(int g) {
+  const auto grey = static_cast<uint32_t>(g);
+  return 0xFF000000u | grey << 16 | grey << 8 | grey;
+}
 
 }  // namespace
 
-int GreyLevel(double v) {
-  assert(v >= 0 && v <= 1);
-  // The double product 255 v may round up onto the next integer g. Whether the
-  // exact product lies below g is decided exactly: 256 v and 256 v - g are exact
-  // in double precision, and 255 v < g exactly when 256 v - g < v.
-  int g = static_cast<int>(255.0 * v);
-  if (256.0 * v - g < v) --g;
-  return g;
-}
-
 void DrawGradient(const ValueGrid& grid, int32_t MaxX, int32_t MaxY, Canvas& canvas) {
   if (MaxX < 0 || MaxY < 0) return;
-  // The grid is stored by columns and the image by rows: two rows at a time use
-  // both neighbouring cells of each column that one memory access brings in.
-  int32_t y = 0;
-  for (; y + 1 <= MaxY; y += 2) {
-    uint32_t* upper = canvas.Row(kFrameTop + y) + kFrameLeft;
-    uint32_t* lower = canvas.Row(kFrameTop + y + 1) + kFrameLeft;
-    for (int32_t x = 0; x <= MaxX; ++x) {
-      const double* cells = grid[x] + y;
-      upper[x] = GreyPixel(GreyLevel(cells[0]));
-      lower[x] = GreyPixel(GreyLevel(cells[1]));
-    }
-  }
-  if (y <= MaxY) {
-    uint32_t* row = canvas.Row(kFrameTop + y) + kFrameLeft;
-    for (int32_t x = 0; x <= MaxX; ++x) row[x] = GreyPixel(GreyLevel(grid[x][y]));
+  // The grid is stored by columns and the image by rows: a column's grey pixels
+  // are made in one straight run, then stored down the image.
+  uint32_t* top = canvas.Row(kFrameTop) + kFrameLeft;
+  const ptrdiff_t stride = MaxY >= 1 ? canvas.Row(kFrameTop + 1) - canvas.Row(kFrameTop) : 0;
+  uint32_t column[ValueGrid::kRows];
+  for (int32_t x = 0; x <= MaxX; ++x) {
+    const double* cells = grid[x];
+    for (int32_t y = 0; y <= MaxY; ++y) column[y] = GreyPixel(GreyLevel(cells[y]));
+    uint32_t* out = top + x;
+    for (int32_t y = 0; y <= MaxY; ++y, out += stride) *out = column[y];
   }
   canvas.MarkDirty(QRect(kFrameLeft, kFrameTop, MaxX + 1, MaxY + 1));
 }
