@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QThread>
 
 #include "Form1.h"
 #include "acquisition/PixelReadout.h"
@@ -59,8 +60,12 @@ Program::Program(const ProgramOptions& options)
     ownWaveOut = std::make_unique<QtWaveOutDevice>(&volume);
     waveOut = ownWaveOut.get();
   }
-  playback = std::make_unique<Playback>(generatorPanel, *waveOut, *messages);
-  generatorPanel.OnPlayClick = [this] { playback->btnPlayClick(); };
+  generatorMessages = std::make_unique<MessageLimiter>(*messages);
+  playback = std::make_unique<Playback>(generatorPanel, *waveOut, *generatorMessages);
+  generatorPanel.OnPlayClick = [this] {
+    generatorMessages->Rearm();
+    playback->btnPlayClick();
+  };
   generatorPanel.OnClose = [this] { playback->FormClose(); };
 
   tramOutput = options.tramOutput;
@@ -71,10 +76,15 @@ Program::Program(const ProgramOptions& options)
   MediaPlayer1 = std::make_unique<TramPlayer>(volume, *tramOutput, TramPlayer::DefaultDataFolders());
   form1->MediaPlayer1()->SetPlayer(MediaPlayer1.get());
   cue = std::make_unique<CuePreparation>(generatorPanel, *MediaPlayer1, [this] { playback->OpenAudio(); });
+  birds = std::make_unique<BirdSweep>(
+      *unit, panel, reduction, balance, *analysis, generatorPanel,
+      BirdSweep::Output{[this] { return playback->IsOpen(); }, [this] { playback->OpenAudio(); },
+                        [this] { playback->TogglePlayback(); }, [](int ms) { QThread::msleep(ms); }});
+  analysis->BirdSweep = [this] { birds->Run(); };
 
   form1->OnShow = [this] { FormShow(); };
-  form1->OnButton1Click = [this] { cycle->Button1Click(); };
-  form1->OnButton2Click = [this] { cycle->Button2Click(); };
+  form1->OnButton1Click = [this] { Button1Click(); };
+  form1->OnButton2Click = [this] { Button2Click(); };
   form1->OnButton3Click = [this] { Button3Click(); };
   form1->OnClose = [this] {
     form2->close();
@@ -85,6 +95,8 @@ Program::Program(const ProgramOptions& options)
 
 Program::~Program() {
   Timer1.SetEnabled(false);
+  guard.AfterEvent = nullptr;  // no view refresh while the windows go
+  birds.reset();
   playback.reset();  // FormDestroy: a running worker is stopped and waited for
   form1->MediaPlayer1()->SetPlayer(nullptr);
   cue.reset();
@@ -106,6 +118,16 @@ void Program::FormShow() {
   GetWaveVolume(volume, left, right);
   panel.DDSpinEdit1.SetValue((static_cast<double>(left) + right) * 0.5);
   reduction.CurrentBand = 1;
+}
+
+void Program::Button1Click() {
+  generatorMessages->Rearm();
+  cycle->Button1Click();
+}
+
+void Program::Button2Click() {
+  generatorMessages->Rearm();
+  cycle->Button2Click();
 }
 
 void Program::Button3Click() {

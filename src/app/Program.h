@@ -9,6 +9,7 @@
 #include "acquisition/MainPanel.h"
 #include "acquisition/Snapshots.h"
 #include "acquisition/Unit1State.h"
+#include "analysis/BirdSweep.h"
 #include "analysis/Reduction.h"
 #include "analysis/ReductionState.h"
 #include "cue/Balance.h"
@@ -18,6 +19,7 @@
 #include "generator/GeneratorParameters.h"
 #include "generator/Playback.h"
 #include "platform/EventGuard.h"
+#include "platform/MessageLimiter.h"
 #include "platform/MessageSink.h"
 #include "platform/PcmOutput.h"
 #include "platform/QtCaptureDriver.h"
@@ -56,6 +58,9 @@ class Program : public AcquisitionSteps {
   void Show();
   void FormShow();
   void Button3Click();
+  // The main window's Start/Stop and Once buttons.
+  void Button1Click();
+  void Button2Click();
 
   // AcquisitionSteps
   void GrabFrame() override;
@@ -96,6 +101,9 @@ class Program : public AcquisitionSteps {
   PcmOutput* tramOutput = nullptr;
   std::unique_ptr<TramPlayer> MediaPlayer1;  // the tram sound
   std::unique_ptr<CuePreparation> cue;
+  std::unique_ptr<BirdSweep> birds;
+  // The generator's plain messages, once per user action.
+  std::unique_ptr<MessageLimiter> generatorMessages;
 
  private:
   static MessageSink* Messages(const ProgramOptions& options, std::unique_ptr<MessageSink>& own);

@@ -1,0 +1,66 @@
+#include "BirdSweep.h"
+
+#include "ColumnWeights.h"
+#include "platform/Numerics.h"
+
+namespace earsight {
+
+namespace {
+
+// A level times a profile value, at extended precision, to the nearest integer
+// (ties to even); the field then limits it to its range.
+double ScaledLevel(int32_t level, double value) {
+  return static_cast<double>(RoundEvenChecked(static_cast<long double>(level) * value));
+}
+
+}  // namespace
+
+BirdSweep::BirdSweep(Unit1State& unit, MainPanel& panel, ReductionState& state, Balance& balance,
+                     Reduction& reduction, GeneratorPanel& generator, Output output)
+    : unit_(unit), panel_(panel), state_(state), balance_(balance), reduction_(reduction), generator_(generator),
+      output_(std::move(output)) {}
+
+void BirdSweep::Run() {
+  // The first sweep may come before any cue preparation has opened the output;
+  // open it here so that it is heard.
+  if (output_.isOpen && !output_.isOpen() && output_.openAudio) output_.openAudio();
+  // Only bands 1..7 exist; any other count would read outside the profile.
+  if (state_.CurrentBand < 1 || state_.CurrentBand > 7) state_.CurrentBand = 1;
+  do {
+    Band(state_.CurrentBand);
+    state_.CurrentBand = state_.CurrentBand + 1;
+    if (state_.CurrentBand >= 8) state_.CurrentBand = 1;
+  } while (state_.CurrentBand != 1);
+}
+
+void BirdSweep::Band(int32_t k) {
+  if (k == 1) panel_.Series4.Clear();
+  BirdBand band;
+  band.band = k;
+  reduction_.BandExtremes(k, band.MaxCol, band.MinCol);
+  const ColumnWeights first = WeightsOfColumn(unit_.MaxX, band.MaxCol);
+  balance_.BalanceLevels(first.left, first.right, band.L1, band.R1);
+  const ColumnWeights second = WeightsOfColumn(unit_.MaxX, band.MinCol);
+  balance_.BalanceLevels(second.left, second.right, band.L2, band.R2);
+
+  const double maxValue = unit_.Bands[band.MaxCol][k];
+  const double minValue = unit_.Bands[band.MinCol][k];
+  generator_.se1LLev.SetValue(ScaledLevel(band.L1, maxValue));
+  generator_.se1RLev.SetValue(ScaledLevel(band.R1, maxValue));
+  generator_.se2LLev.SetValue(ScaledLevel(band.L2, minValue));
+  generator_.se2RLev.SetValue(ScaledLevel(band.R2, minValue));
+  generator_.seLfreq.SetValue(80.0 * k);
+  generator_.seRfreq.SetValue(130.0 * k);
+  if (output_.togglePlayback) output_.togglePlayback();
+
+  band.se1LLev = ParameterValue(generator_.se1LLev);
+  band.se1RLev = ParameterValue(generator_.se1RLev);
+  band.se2LLev = ParameterValue(generator_.se2LLev);
+  band.se2RLev = ParameterValue(generator_.se2RLev);
+  band.seLfreq = ParameterValue(generator_.seLfreq);
+  band.seRfreq = ParameterValue(generator_.seRfreq);
+  if (OnBand) OnBand(band);
+  if (output_.sleepMs) output_.sleepMs(20);
+}
+
+}  // namespace earsight

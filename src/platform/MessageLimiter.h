@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStringList>
+
+#include "MessageSink.h"
+
+namespace earsight {
+
+// Passes plain messages on once until rearmed: the bird sweep asks for a pulse
+// seven times a frame, and a missing sound device must be told once per user
+// action, not seven modal boxes per tick. Errors always pass.
+class MessageLimiter : public MessageSink {
+ public:
+  explicit MessageLimiter(MessageSink& target) : target_(target) {}
+
+  void ShowError(const QString& message) override { target_.ShowError(message); }
+  void ShowMessage(const QString& message) override {
+    if (shown_.contains(message)) return;
+    shown_ << message;
+    target_.ShowMessage(message);
+  }
+  // A new user action: every message may be shown again.
+  void Rearm() { shown_.clear(); }
+
+ private:
+  MessageSink& target_;
+  QStringList shown_;
+};
+
+}  // namespace earsight

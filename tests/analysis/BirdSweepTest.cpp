@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "AnalysisRig.h"
+#include "analysis/BirdSweep.h"
+#include "generator/GeneratorPanel.h"
+#include "platform/Errors.h"
+
+namespace earsight::testing {
+namespace {
+
+// The sweep on a hand-made band profile, with the generator's output replaced by
+// a log of what it was asked.
+class Sweep : public ::testing::Test {
+ protected:
+  Sweep() {
+    rig.unit->MaxX = 10;
+    rig.unit->MaxY = 287;
+    for (int k = 1; k <= 7; ++k)
+      for (int x = 0; x <= 10; ++x) rig.unit->Bands[x][k] = 0.5;
+    rig.state.CurrentBand = 1;
+    sweep.OnBand = [this](const BirdBand& band) { bands.push_back(band); };
+  }
+  void Toggle() {
+    toggles.push_back(parameters.Song1Freq.load());
+    if (failAtBand != 0 && parameters.Song1Freq == 80 * failAtBand) throw AppError(QStringLiteral("device gone"));
+  }
+
+  AnalysisRig rig;
+  GeneratorParameters parameters;
+  GeneratorPanel generator{parameters};
+  bool open = true;
+  int opened = 0;
+  int failAtBand = 0;
+  std::vector<int32_t> toggles;
+  std::vector<int> sleeps;
+  std::vector<BirdBand> bands;
+  BirdSweep sweep{*rig.unit, rig.panel, rig.state, rig.balance, rig.reduction, generator,
+                  BirdSweep::Output{[this] { return open; }, [this] { ++opened; open = true; },
+                                    [this] { Toggle(); }, [this](int ms) { sleeps.push_back(ms); }}};
+};
+
+TEST_F(Sweep, PlaysSevenBandsWithRisingPitchAndEndsAtBandOne) {
+  sweep.Run();
+  ASSERT_EQ(bands.size(), 7u);
+  EXPECT_EQ(toggles, (std::vector<int32_t>{80, 160, 240, 320, 400, 480, 560}));
+  EXPECT_EQ(sleeps, std::vector<int>(7, 20));
+  EXPECT_EQ(bands[3].seLfreq, 320);
+  EXPECT_EQ(bands[3].seRfreq, 520);
+  EXPECT_EQ(parameters.Song2Freq, 910);
+  EXPECT_EQ(rig.state.CurrentBand, 1);
+  ASSERT_EQ(rig.panel.Series4.Count(), 14);
+  EXPECT_EQ(rig.panel.Series4.Points()[13], QPointF(0, 7));
+  EXPECT_EQ(opened, 0);
+}
+
+TEST_F(Sweep, FlatBandsSitFullyLeftWithLevelsFromHalfTheVolume) {
+  // Volume 300 left, 100 right: BalanceLevels works on half the total, 200.
+  sweep.Run();
+  const BirdBand& b = bands[0];
+  EXPECT_EQ(b.MaxCol, 0);
+  EXPECT_EQ(b.MinCol, 0);
+  EXPECT_EQ(b.L1, 200);
+  EXPECT_EQ(b.R1, 0);
+  EXPECT_EQ(b.se1LLev, 100);  // 200 x 0.5
+  EXPECT_EQ(b.se1RLev, 0);
+  EXPECT_EQ(parameters.Song1LeftLevel, 100);
+}
+
+TEST_F(Sweep, ExtremesPlaceTheSongsAndScaleTheirLoudness) {
+  for (int x = 0; x <= 10; ++x) rig.unit->Bands[x][1] = 0.25;
+  rig.unit->Bands[10][1] = 1.0;  // largest at the right edge
+  rig.unit->Bands[4][1] = 0.0;   // smallest at column 4
+  rig.volume.SetWord(65535u | (65535u << 16));
+  sweep.Run();
+  const BirdBand& b = bands[0];
+  EXPECT_EQ(b.MaxCol, 10);
+  EXPECT_EQ(b.MinCol, 4);
+  EXPECT_EQ(b.L1, 0);
+  EXPECT_EQ(b.R1, 65535);
+  EXPECT_EQ(b.se1RLev, 32767);  // 65535 x 1 is beyond the field's maximum
+  EXPECT_EQ(b.se2LLev, 0);      // silent: the smallest value is 0
+  EXPECT_EQ(b.se2RLev, 0);
+}
+
+TEST_F(Sweep, LevelProductsRoundHalvesToEven) {
+  // Volume 10 + 10: half the total is 10; a flat band puts it all on the left.
+  rig.volume.SetWord(10u | (10u << 16));
+  for (int x = 0; x <= 10; ++x) {
+    rig.unit->Bands[x][1] = 0.25;  // 10 x 0.25 = 2.5 -> 2
+    rig.unit->Bands[x][2] = 0.75;  // 10 x 0.75 = 7.5 -> 8
+  }
+  sweep.Run();
+  EXPECT_EQ(bands[0].se1LLev, 2);
+  EXPECT_EQ(bands[1].se1LLev, 8);
+}
+
+TEST_F(Sweep, AnErrorLeavesTheBandInProgressForTheNextPass) {
+  failAtBand = 3;
+  EXPECT_THROW(sweep.Run(), AppError);
+  EXPECT_EQ(rig.state.CurrentBand, 3);
+  EXPECT_EQ(rig.panel.Series4.Count(), 6);
+  failAtBand = 0;
+  toggles.clear();
+  sweep.Run();  // starts at band 3 and keeps the points already there
+  EXPECT_EQ(toggles, (std::vector<int32_t>{240, 320, 400, 480, 560}));
+  EXPECT_EQ(rig.panel.Series4.Count(), 16);
+  EXPECT_EQ(rig.state.CurrentBand, 1);
+}
+
+TEST_F(Sweep, APassStartingAtBandFiveAddsSixPoints) {
+  rig.panel.Series4.Append(3, 3);
+  rig.state.CurrentBand = 5;
+  sweep.Run();
+  EXPECT_EQ(toggles, (std::vector<int32_t>{400, 480, 560}));
+  EXPECT_EQ(rig.panel.Series4.Count(), 7);
+}
+
+TEST_F(Sweep, OpensTheOutputFirstWhenNothingHasOpenedIt) {
+  open = false;
+  sweep.Run();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(toggles.size(), 7u);
+}
+
+TEST_F(Sweep, ABandCounterOutsideTheBandsStartsFromTheFirst) {
+  for (int32_t start : {0, -3, 8, 400}) {
+    toggles.clear();
+    rig.state.CurrentBand = start;
+    sweep.Run();
+    EXPECT_EQ(toggles.size(), 7u) << start;
+  }
+}
+
+}  // namespace
+}  // namespace earsight::testing
