@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <memory>
 
 #include "acquisition/BitmapFile.h"
@@ -54,6 +55,28 @@ void BM_AnalyseFrame(benchmark::State& s) {
   b.panel.ComboBox1.SetItemIndex(3);
 }
 BENCHMARK(BM_AnalyseFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The same pass on a photograph (a 352 x 288 cut of a portrait shipped by
+// python-matplotlib-data): no step of the pass depends on the picture, so this
+// should cost what the drawn street costs.
+void BM_AnalyseFramePhoto(benchmark::State& s) {
+  const QString photo = QStringLiteral("/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg");
+  if (!QFile::exists(photo)) {
+    s.SkipWithError("the photograph is not installed (python-matplotlib-data)");
+    return;
+  }
+  Bench& b = State();
+  b.unit->FrameBitmap = LoadBitmapFile(photo).copy(80, 150, 352, 288);
+  LoadPixels(*b.unit, b.panel.canvas);
+  b.panel.ComboBox1.SetItemIndex(static_cast<int>(s.range(0)));
+  for (auto _ : s) b.reduction.AnalyseFrame();
+  // Back to the street frame for the other benchmarks.
+  b.unit->FrameBitmap = LoadBitmapFile(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/08.05.2007 - 17.33.19.bmp"));
+  LoadPixels(*b.unit, b.panel.canvas);
+  b.panel.ComboBox1.SetItemIndex(3);
+  b.reduction.AnalyseFrame();
+}
+BENCHMARK(BM_AnalyseFramePhoto)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMean(benchmark::State& s) {
   Bench& b = State();
