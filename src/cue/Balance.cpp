@@ -9,7 +9,13 @@ namespace earsight {
 
 namespace {
 
-uint16_t Level(long double value) { return ClampTo<uint16_t>(TruncChecked(value), 0, 65535); }
+// A level beyond the 16-bit field is clamped into it however far beyond (a typed
+// volume of 1e19 included); only a value that is not finite is an error.
+uint16_t Level(long double value) {
+  if (std::isfinite(value) && value > 65535) return 65535;
+  if (std::isfinite(value) && value < 0) return 0;
+  return ClampTo<uint16_t>(TruncChecked(value), 0, 65535);
+}
 
 }  // namespace
 

@@ -144,6 +144,12 @@ TEST(DDSpinEdit1Change, TypedValuesOutsideTheRangeAreClampedPerChannel) {
   EXPECT_EQ(rig.volume.Word(), Word(65535, 65535));
   rig.panel.DDSpinEdit1.SetText(QStringLiteral("-5"));
   EXPECT_EQ(rig.volume.Word(), Word(0, 0));
+  rig.volume.SetWord(Word(100, 100));
+  // However far beyond the field: still clamped, not an error.
+  rig.panel.DDSpinEdit1.SetText(QStringLiteral("1e19"));
+  EXPECT_EQ(rig.volume.Word(), Word(65535, 65535));
+  rig.panel.DDSpinEdit1.SetText(QStringLiteral("-1e19"));
+  EXPECT_EQ(rig.volume.Word(), Word(0, 0));
 }
 
 TEST(RightShare, FollowsTheSineCurve) {
