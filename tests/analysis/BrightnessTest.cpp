@@ -11,7 +11,7 @@ namespace {
 // to extended precision and every partial sum to double, so the mean ends a
 // little above the grey value and Bright a little below 1. The literals come
 // from an exact rational model of those roundings, not from this program.
-TEST(FrameMean, UniformGreyFrameIsSummedWithTheStatedRoundings) {
+TEST(FrameMean, UniformGreyFrameIsSummedWithARoundingAtEveryStep) {
   AnalysisRig rig;
   rig.SetGreyFrame(352, 288, 128);
   const double M = FrameMean(rig.unit->Pixels, rig.unit->MaxX, rig.unit->MaxY);

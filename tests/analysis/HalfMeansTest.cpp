@@ -66,7 +66,7 @@ TEST(HalfMeans, CaptureFrameSplitsAt175) {
 
 // A uniform Bright of the value a grey frame gives: the two means are the
 // same number only up to rounding, and differ in their last bits (literals from
-// an exact rational model of the stated roundings).
+// an exact rational model of those roundings).
 TEST(HalfMeans, UniformGridGivesEqualMeansOnlyUpToRounding) {
   auto grid = std::make_unique<ValueGrid>();
   for (int x = 0; x <= 351; ++x)

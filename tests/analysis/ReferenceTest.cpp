@@ -1,6 +1,6 @@
 // The routines step through their sums in the order that makes them fast (band
 // columns four at a time, the two half means side by side). These tests hold
-// them to plain loops written the way the arithmetic is stated, on random data
+// them to plain loops that take every sum in its natural order, on random data
 // and on widths that leave every remainder of those steps.
 #include <gtest/gtest.h>
 
