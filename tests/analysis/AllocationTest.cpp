@@ -58,7 +58,8 @@ namespace {
 
 TEST(AllocationCounter, SeesBothOperatorNewAndMalloc) {
   const long before = gAllocations;
-  delete new int(1);
+  int* volatile kept = new int(1);  // volatile: the pair may not be optimised away
+  delete kept;
   EXPECT_EQ(gAllocations - before, 1);
   if (kCountsMalloc) {
     QList<int> list;
