@@ -25,7 +25,7 @@ constexpr char kHelp[] =
     "\n"
     "Runs one analysis pass on IMAGE (any format Qt reads: BMP, PNG, JPEG, ...)\n"
     "exactly as the program runs it on a captured frame, and prints the result as\n"
-    "one JSON object on stdout. Nothing is played and no setting is saved.\n"
+    "one JSON object on stdout. No setting is read or saved.\n"
     "\n"
     "Options:\n"
     "  --mode N          analysis mode, default 3:\n"
