@@ -1,0 +1,433 @@
+// earsight run [--source FILE|URL|camera|fallback] [--mode 0..3] [--ticks N]
+//              [--time-step MS] [--once] [--audio-out FILE.wav] [--snapshot-dir DIR]
+//
+// The acquisition cycle without a window, through the same handlers the main
+// window's buttons and timer call, reported as one JSON line per event.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QTimer>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Program.h"
+#include "generator/MixingRecorder.h"
+#include "platform/MessageSink.h"
+
+namespace earsight {
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: earsight run [--source FILE|URL|camera|fallback] [--mode N] [--ticks N]\n"
+    "                    [--time-step MS] [--once] [--audio-out FILE.wav]\n"
+    "                    [--snapshot-dir DIR]\n"
+    "\n"
+    "Runs the acquisition cycle without a window, exactly as the main window's\n"
+    "buttons run it: Start, N timer ticks, Stop (or one Once), and plays the cues.\n"
+    "It ends when the ticks are done and the sound they started has played out\n"
+    "(the queued pulses, the tram sound to its end). Ctrl-C stops it early and\n"
+    "cleanly. The output volume is the user's setting, as in the windows.\n"
+    "\n"
+    "Options:\n"
+    "  --source S        where frames come from: 'camera' (the first camera,\n"
+    "                    default), a video FILE or stream URL played as the camera,\n"
+    "                    or 'fallback' (no capture: every grab loads the fallback\n"
+    "                    frame). A source that fails falls back the same way.\n"
+    "  --mode N          analysis mode 0..3 (default 3):\n"
+    "                      0, 1, 2  the tram sound under the stereo balance\n"
+    "                      3        seven bird pulses per frame\n"
+    "  --ticks N         timer ticks before Stop, 0..100000 (default 10); the\n"
+    "                    first comes 2 s after Start, then one per time step\n"
+    "  --time-step MS    the time step field, in ms (default 300)\n"
+    "  --once            one Once instead of Start, ticks and Stop\n"
+    "  --audio-out FILE  write everything played to FILE.wav (16-bit stereo,\n"
+    "                    44100 Hz, in real time) instead of the sound device\n"
+    "  --snapshot-dir D  folder of the fallback frame and the snapshots\n"
+    "\n"
+    "Output: one JSON object a line for Start (\"event\": \"start\"), each tick\n"
+    "(\"tick\"), Once (\"once\") and Stop (\"stop\"), with \"tick\" (0 but for ticks),\n"
+    "\"ms\" (milliseconds since the run began: frame ms x 44.1 of the WAV file),\n"
+    "MaxX, MaxY, \"error\" (null or the message), and in modes 0..2 \"ScrollBar1\"\n"
+    "(the balance) and \"volume\" [left, right], in mode 3 \"birds\": the bands\n"
+    "played, each with band, MaxCol, MinCol, L1, R1, L2, R2, se1LLev, se1RLev,\n"
+    "se2LLev, se2RLev, seLfreq, seRfreq. Errors also go to stderr.\n"
+    "\n"
+    "Exit status: 0 all went well, 1 a handler ended with an error or the WAV file\n"
+    "could not be written, 2 bad usage, 128 + the signal when interrupted.\n";
+
+struct RunOptions {
+  CaptureSource source;
+  bool fallback = false;
+  int mode = 3;
+  int ticks = 10;
+  double timeStep = 300;
+  bool once = false;
+  QString audioOut;
+  QString snapshotDir;
+};
+
+bool ParseInt(const QString& text, int low, int high, int& out) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+QString Parse(const QStringList& args, RunOptions& options) {
+  for (int i = 0; i < args.size(); ++i) {
+    QString name = args[i];
+    if (!name.startsWith(QLatin1String("--"))) return QStringLiteral("unexpected argument '%1'").arg(name);
+    if (name == QLatin1String("--once")) {
+      options.once = true;
+      continue;
+    }
+    QString value;
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    if (equals >= 0) {
+      value = name.mid(equals + 1);
+      name = name.left(equals);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return QStringLiteral("option %1 needs a value").arg(name);
+    }
+    if (name == QLatin1String("--source")) {
+      if (value.isEmpty()) return QStringLiteral("--source needs a value");
+      options.fallback = value == QLatin1String("fallback");
+      if (value == QLatin1String("camera") || options.fallback) options.source = {};
+      else options.source = {CaptureSource::Kind::Media, value};
+    } else if (name == QLatin1String("--mode")) {
+      if (!ParseInt(value, 0, 3, options.mode)) return QStringLiteral("--mode takes 0, 1, 2 or 3, not '%1'").arg(value);
+    } else if (name == QLatin1String("--ticks")) {
+      if (!ParseInt(value, 0, 100000, options.ticks))
+        return QStringLiteral("--ticks takes a whole number from 0 to 100000, not '%1'").arg(value);
+    } else if (name == QLatin1String("--time-step")) {
+      bool ok = false;
+      options.timeStep = value.trimmed().toDouble(&ok);
+      if (!ok || !(options.timeStep >= 1) || options.timeStep > 3600000)
+        return QStringLiteral("--time-step takes milliseconds from 1 to 3600000, not '%1'").arg(value);
+    } else if (name == QLatin1String("--audio-out")) {
+      if (value.isEmpty()) return QStringLiteral("--audio-out needs a file name");
+      options.audioOut = value;
+    } else if (name == QLatin1String("--snapshot-dir")) {
+      options.snapshotDir = value;
+    } else {
+      return QStringLiteral("unknown option '%1'").arg(name);
+    }
+  }
+  return {};
+}
+
+// The capture window exists but never has a frame, so every grab loads the
+// fallback frame and the timer still runs (a driver without a window would
+// keep Start from starting it).
+class FallbackDriver : public CaptureDriver {
+ public:
+  bool CreateWindow() override { return true; }
+  void DestroyWindow() override {}
+  void Connect(int) override {}
+  void Disconnect() override {}
+  int Grab() override { return 0; }
+  int Copy() override { return 0; }
+  bool TakeFrame(QImage&) override { return false; }
+};
+
+// Messages the windows would show in boxes go to stderr.
+class StderrMessages : public MessageSink {
+ public:
+  void ShowError(const QString& message) override { std::fprintf(stderr, "earsight: %s\n", qPrintable(message)); }
+  void ShowMessage(const QString& message) override { ShowError(message); }
+};
+
+// SIGINT and SIGTERM reach the event loop through a pipe: the handler only writes.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void OnSignal(int signal) {
+  const char byte = static_cast<char>(signal);
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+class SignalWatch {
+ public:
+  SignalWatch() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+      char byte = 0;
+      while (::read(signalPipe[0], &byte, 1) == 1) signal_ = byte;
+      if (OnInterrupt) OnInterrupt();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~SignalWatch() {
+    if (!notifier_) return;
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    notifier_.reset();
+    ::close(signalPipe[0]);
+    ::close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
+  }
+  int Signal() const { return signal_; }
+  std::function<void()> OnInterrupt;
+
+ private:
+  std::unique_ptr<QSocketNotifier> notifier_;
+  struct sigaction oldInt_ {}, oldTerm_ {};
+  int signal_ = 0;
+};
+
+void AppendNumber(std::string& out, double value) {
+  char buffer[32];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+void AppendString(std::string& out, const QString& text) {
+  out += '"';
+  for (const char c : text.toStdString()) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+class Run {
+ public:
+  Run(const RunOptions& options, Program& program, MixingRecorder* recorder)
+      : options_(options), program_(program), recorder_(recorder),
+        begin_(recorder != nullptr ? recorder->StartTime() : std::chrono::steady_clock::now()) {
+    program_.birds->OnBand = [this](const BirdBand& band) { bands_.push_back(band); };
+    bands_.reserve(7);
+    auto previous = program_.guard.OnError;
+    program_.guard.OnError = [this, previous](const QString& message) {
+      if (previous) previous(message);
+      error_ = message;
+    };
+    auto tick = program_.Timer1.OnTimer;
+    program_.Timer1.OnTimer = [this, tick] { Tick(tick); };
+    signals_.OnInterrupt = [this] { loop_.quit(); };
+  }
+
+  int Execute() {
+    program_.panel.ComboBox1.SetItemIndex(options_.mode);
+    program_.panel.DDSpinEdit2.SetValue(options_.timeStep);
+    Handle("start-up", 0, [this] { program_.FormShow(); }, false);
+    if (options_.once) {
+      Handle("once", 0, [this] { program_.Button2Click(); });
+      Drain(false);
+      if (!program_.panel.Button2.Is("Once")) Handle("stop", 0, [this] { program_.Button2Click(); });
+    } else {
+      Handle("start", 0, [this] { program_.Button1Click(); });
+      if (program_.Timer1.Enabled() && options_.ticks > 0) WaitUntil([this] { return ticks_ >= options_.ticks; }, -1);
+      // The acquisitions are done; what they started plays out before Stop,
+      // which would halt the tram sound.
+      program_.Timer1.SetEnabled(false);
+      Drain(false);
+      Handle("stop", 0, [this] { program_.Button1Click(); });
+    }
+    if (Interrupted()) Drain(true);
+    if (Interrupted()) return 128 + signals_.Signal();
+    return failed_ ? 1 : 0;
+  }
+
+ private:
+  bool Interrupted() const { return signals_.Signal() != 0; }
+
+  void Tick(const std::function<void()>& handler) {
+    // A tick that falls due inside another handler is dropped by the cycle; it is no tick of the run.
+    if (ticks_ >= options_.ticks) return;
+    if (inHandler_) {
+      if (handler) handler();
+      return;
+    }
+    const int number = ticks_ + 1;
+    Handle("tick", number, [&] {
+      if (handler) handler();
+    });
+    ticks_ = number;
+    if (ticks_ >= options_.ticks) {
+      program_.Timer1.SetEnabled(false);
+      loop_.quit();
+    }
+  }
+
+  // Runs one handler through the program's guard, as the windows do, and reports it.
+  void Handle(const char* event, int tick, const std::function<void()>& handler, bool report = true) {
+    error_ = QString();
+    bands_.clear();
+    inHandler_ = true;
+    // The guard reports errors through OnError; its result says the same.
+    const bool ok = program_.guard.Run([&] { handler(); });
+    inHandler_ = false;
+    if (!ok) failed_ = true;
+    if (report) Report(event, tick);
+  }
+
+  void Report(const char* event, int tick) {
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin_).count();
+    std::string line = "{\"event\": \"";
+    line += event;
+    line += "\", \"tick\": " + std::to_string(tick) + ", \"ms\": ";
+    AppendNumber(line, ms);
+    line += ", \"MaxX\": " + std::to_string(program_.unit->MaxX);
+    line += ", \"MaxY\": " + std::to_string(program_.unit->MaxY);
+    line += ", \"error\": ";
+    if (error_.isNull()) line += "null";
+    else AppendString(line, error_);
+    if (options_.mode == 3) {
+      line += ", \"birds\": [";
+      for (size_t i = 0; i < bands_.size(); ++i) {
+        const BirdBand& b = bands_[i];
+        const std::pair<const char*, int32_t> fields[] = {
+            {"band", b.band},       {"MaxCol", b.MaxCol},   {"MinCol", b.MinCol},   {"L1", b.L1},
+            {"R1", b.R1},           {"L2", b.L2},           {"R2", b.R2},           {"se1LLev", b.se1LLev},
+            {"se1RLev", b.se1RLev}, {"se2LLev", b.se2LLev}, {"se2RLev", b.se2RLev}, {"seLfreq", b.seLfreq},
+            {"seRfreq", b.seRfreq}};
+        line += i == 0 ? "{" : ", {";
+        for (size_t f = 0; f < std::size(fields); ++f) {
+          line += f == 0 ? "\"" : ", \"";
+          line += fields[f].first;
+          line += "\": " + std::to_string(fields[f].second);
+        }
+        line += "}";
+      }
+      line += "]";
+    } else {
+      line += ", \"ScrollBar1\": " + std::to_string(program_.panel.ScrollBar1.Position());
+      line += ", \"volume\": [" + std::to_string(program_.volume.Left()) + ", " +
+              std::to_string(program_.volume.Right()) + "]";
+    }
+    line += "}\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  // Runs the event loop (timer ticks, signals) until the condition holds, the
+  // time is up (a negative limit waits without one) or the run is interrupted.
+  void WaitUntil(const std::function<bool()>& condition, int limitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (condition() || Interrupted() || (limitMs >= 0 && std::chrono::steady_clock::now() >= deadline))
+        loop_.quit();
+    });
+    poll.start(5);
+    if (!condition() && !Interrupted()) loop_.exec();
+  }
+
+  // Lets the started sound play out: the tram sound to its end (or, after an
+  // interruption, only briefly) and the queued pulses.
+  void Drain(bool brief) {
+    const TramPlayer& tram = *program_.MediaPlayer1;
+    const int tramMs = static_cast<int>((tram.Frames() - tram.Position()) * 1000 / WaveOutDevice::kSampleRate);
+    // A sound device gives no word when its queue has played; wait for a full queue of blocks and the server's buffer.
+    const int pulsesMs = program_.playback->IsOpen()
+                             ? static_cast<int>(int64_t{BlockQueue::kSlots} * program_.playback->BlockBytes() * 1000 /
+                                                (WaveOutDevice::kBytesPerFrame * WaveOutDevice::kSampleRate)) + 200
+                             : 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto pulsesDone = [&] {
+      if (recorder_ != nullptr) return recorder_->GeneratorIdle();
+      return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(pulsesMs);
+    };
+    if (brief) {
+      signals_.OnInterrupt = nullptr;
+      const auto until = start + std::chrono::milliseconds(300);
+      QEventLoop loop;
+      while ((!pulsesDone() || tram.IsPlaying()) && std::chrono::steady_clock::now() < until)
+        loop.processEvents(QEventLoop::AllEvents, 5);
+      return;
+    }
+    WaitUntil([&] { return pulsesDone() && !tram.IsPlaying(); }, std::max(tramMs, pulsesMs) + 2000);
+  }
+
+  const RunOptions& options_;
+  Program& program_;
+  MixingRecorder* recorder_;
+  const std::chrono::steady_clock::time_point begin_;
+  SignalWatch signals_;
+  QEventLoop loop_;
+  std::vector<BirdBand> bands_;
+  QString error_;
+  bool failed_ = false;
+  bool inHandler_ = false;
+  int ticks_ = 0;
+};
+
+}  // namespace
+
+int RunRun(const QStringList& args) {
+  if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  RunOptions options;
+  const QString usage = Parse(args, options);
+  if (!usage.isEmpty()) {
+    std::fprintf(stderr, "earsight run: %s\nTry 'earsight run --help'.\n", qPrintable(usage));
+    return 2;
+  }
+
+  std::unique_ptr<MixingRecorder> recorder;
+  if (!options.audioOut.isEmpty()) recorder = std::make_unique<MixingRecorder>(options.audioOut);
+  StderrMessages messages;
+  FallbackDriver fallback;
+  ProgramOptions programOptions;
+  programOptions.source = options.source;
+  programOptions.snapshotDir =
+      options.snapshotDir.isEmpty() ? qEnvironmentVariable("EARSIGHT_SNAPSHOT_DIR") : options.snapshotDir;
+  programOptions.messages = &messages;
+  if (options.fallback) programOptions.driver = &fallback;
+  if (recorder) {
+    programOptions.waveOut = &recorder->Generator();
+    programOptions.tramOutput = &recorder->Tram();
+  }
+
+  int status = 0;
+  {
+    Program program(programOptions);
+    if (recorder) {
+      recorder->SetVolume(&program.volume);
+      if (!recorder->Begin()) {
+        std::fprintf(stderr, "earsight run: %s\n", qPrintable(recorder->Error()));
+        return 1;
+      }
+    }
+    Run run(options, program, recorder.get());
+    status = run.Execute();
+  }  // the program releases its outputs before the file is completed
+  if (recorder) {
+    recorder->End();
+    if (!recorder->Error().isEmpty()) {
+      std::fprintf(stderr, "earsight run: %s\n", qPrintable(recorder->Error()));
+      if (status == 0) status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace earsight
