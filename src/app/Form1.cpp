@@ -15,6 +15,7 @@
 #include <QValueAxis>
 #include <algorithm>
 
+#include "Accessibility.h"
 #include "platform/ControlViews.h"
 #include "platform/MediaPlayerBar.h"
 #include "platform/SpinEdit.h"
@@ -95,6 +96,7 @@ Form1::Form1(MainPanel& panel, EventGuard& guard, QWidget* parent) : QWidget(par
   QWidget* order[] = {button1, button2, chart_, mediaPlayer1_->Button(0), mediaPlayer1_->Button(1),
                       mediaPlayer1_->Button(2), mediaPlayer1_->Button(3), volume, balance, mode, button3, timeStep};
   for (size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+  DescribeMainWindow(this);
 }
 
 QPushButton* Form1::MakeButton(const QString& caption, const QRect& geometry, const char* name,
@@ -184,6 +186,7 @@ void Form1::RefreshViews() {
   if (!dirty.isEmpty()) update(dirty);
   for (PlotSeries* series : {&panel_.Series1, &panel_.Series2, &panel_.Series3, &panel_.Series4}) series->Flush();
   FitAxes();
+  RefreshAccessibleState(this);
 }
 
 void Form1::paintEvent(QPaintEvent* event) {

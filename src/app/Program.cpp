@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QThread>
 
+#include "Accessibility.h"
 #include "Form1.h"
 #include "acquisition/PixelReadout.h"
 #include "cue/WaveVolumeAccess.h"
@@ -43,6 +44,7 @@ Program::Program(const ProgramOptions& options)
 
   form1 = new Form1(panel, guard);
   form2 = new Form2(generatorPanel, guard, nullptr);
+  DescribeGeneratorWindow(form2);
   if (auto* sink = dynamic_cast<QtMessageSink*>(messages)) sink->SetParent(form1);
   guard.AfterEvent = [this] { RefreshViews(); };
 
@@ -145,6 +147,7 @@ void Program::StopTramSound() { cue->StopTramSound(); }
 void Program::RefreshViews() {
   form1->RefreshViews();
   form2->RefreshViews();
+  RefreshAccessibleState(form2);
 }
 
 }  // namespace earsight

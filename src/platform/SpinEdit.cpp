@@ -1,5 +1,6 @@
 #include "SpinEdit.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 
 namespace earsight {
@@ -12,10 +13,17 @@ SpinEdit::SpinEdit(SpinFieldModel& model, EventGuard& guard, QWidget* parent)
   lineEdit()->setText(model_.Text());
   model_.OnTextShown = [this](const QString& text) {
     if (lineEdit()->text() != text) lineEdit()->setText(text);
+    TellValueChanged();
   };
   connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
     guard_.Run([&] { model_.SetText(text); });
   });
+}
+
+void SpinEdit::TellValueChanged() {
+  if (!QAccessible::isActive()) return;
+  QAccessibleValueChangeEvent event(this, value());
+  QAccessible::updateAccessibility(&event);
 }
 
 void SpinEdit::stepBy(int steps) {

@@ -11,6 +11,10 @@ namespace earsight {
 // model unclamped; leaving the field clamps; arrows and Up/Down step.
 class SpinEdit : public QAbstractSpinBox {
   Q_OBJECT
+  // Read by Qt's accessibility interface of spin boxes (the value a screen reader announces).
+  Q_PROPERTY(double value READ value)
+  Q_PROPERTY(double minimum READ minimum)
+  Q_PROPERTY(double maximum READ maximum)
  public:
   SpinEdit(SpinFieldModel& model, EventGuard& guard, QWidget* parent);
 
@@ -19,12 +23,17 @@ class SpinEdit : public QAbstractSpinBox {
   void stepBy(int steps) override;
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString&) const override {}
+  double value() const { return model_.Value(); }
+  double minimum() const { return model_.settings().minimum; }
+  double maximum() const { return model_.settings().maximum; }
 
  protected:
   StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void TellValueChanged();
+
   SpinFieldModel& model_;
   EventGuard& guard_;
 };

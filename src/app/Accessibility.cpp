@@ -1,0 +1,152 @@
+#include "Accessibility.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QGroupBox>
+#include <QVariant>
+#include <QWidget>
+
+#include "Shortcuts.h"
+#include "platform/ControlViews.h"
+
+namespace earsight {
+
+namespace {
+
+constexpr char kBase[] = "earsightDescription";  // the fixed part of a description
+constexpr char kStateful[] = "earsightStateful";  // its visible text carries state
+
+struct Entry {
+  const char* object;  // object name; empty for the window itself
+  const char* name;
+  const char* description;
+  std::initializer_list<KeyAction> keys = {};
+  bool stateful = false;
+};
+
+QString WithKeys(const char* description, std::initializer_list<KeyAction> keys) {
+  QString text = QString::fromUtf8(description);
+  if (keys.size() == 0) return text;
+  QStringList shown;
+  for (KeyAction key : keys) shown << KeysOf(key);
+  return text + QStringLiteral(" Keys: %1.").arg(shown.join(QStringLiteral(", ")));
+}
+
+void Apply(QWidget* window, QWidget* parentScope, const Entry& entry) {
+  QWidget* w = *entry.object == '\0' ? window : parentScope->findChild<QWidget*>(QLatin1String(entry.object));
+  if (w == nullptr) return;  // a control this build does not have
+  w->setAccessibleName(QString::fromUtf8(entry.name));
+  const QString description = WithKeys(entry.description, entry.keys);
+  w->setProperty(kBase, description);
+  w->setProperty(kStateful, entry.stateful);
+  w->setAccessibleDescription(description);
+  // Sighted keyboard users find the keys in the tooltip; a tooltip the window
+  // already has (the volume's range) stays.
+  if (entry.keys.size() > 0 && w->toolTip().isEmpty() && w != window) {
+    QStringList shown;
+    for (KeyAction key : entry.keys) shown << KeysOf(key);
+    w->setToolTip(shown.join(QStringLiteral(", ")));
+  }
+}
+
+// The waveform choices, in English, for both songs.
+void DescribeShapes(QWidget* window, const char* group) {
+  auto* box = window->findChild<RadioGroupBox*>(QLatin1String(group));
+  if (box == nullptr) return;
+  const char* names[] = {"Silence", "Sine", "Square"};
+  const char* descriptions[] = {"тишина: no sound", "синус: a sine wave", "меандр: a square wave"};
+  for (int i = 0; i < 3; ++i) {
+    if (QAbstractButton* button = box->Button(i)) {
+      button->setAccessibleName(QString::fromUtf8(names[i]));
+      button->setAccessibleDescription(QString::fromUtf8(descriptions[i]));
+    }
+  }
+}
+
+}  // namespace
+
+void DescribeMainWindow(QWidget* form1) {
+  const Entry entries[] = {
+      {"", "earsight main window",
+       "The picture shows the camera preview at the top left and, below it, the last analysed frame with its "
+       "gradient image and band image."},
+      {"Label2", "Time step label", "Time step, ms: labels the field after it."},
+      {"DDSpinEdit2", "Time step, milliseconds", "Time between two frames of a repeating run."},
+      {"ComboBox1", "Analysis mode",
+       "What a frame becomes: three tram modes (brightness, contrast, strongest horizontal gradient) move the "
+       "tram sound between the ears; the bird mode plays two-tone pulses for seven bands of the frame.",
+       {KeyAction::NextMode, KeyAction::PreviousMode}},
+      {"Button2", "Single acquisition",
+       "Grabs one frame, analyses it and plays its cue; shows Stop while a tram cue plays.", {KeyAction::Once}, true},
+      {"Button1", "Repeating run", "Starts or stops taking a frame every time step.", {KeyAction::StartStop}, true},
+      {"Label1", "Volume label", "Volume: labels the field below it."},
+      {"DDSpinEdit1", "Volume", "Volume of everything the program plays, 0 to 65535.",
+       {KeyAction::VolumeUp, KeyAction::VolumeDown, KeyAction::Mute}},
+      {"ScrollBar1", "Balance", "Stereo balance of the tram sound: 0 full left, 50 the middle, 100 full right.",
+       {KeyAction::BalanceLeft, KeyAction::BalanceRight}},
+      {"MediaPlayer1", "Tram sound player", "Play, pause, stop and rewind the tram sound of the last cue."},
+      {"Play", "Tram sound play", "Plays the tram sound."},
+      {"Pause", "Tram sound pause", "Pauses the tram sound."},
+      {"Stop", "Tram sound stop", "Stops the tram sound."},
+      {"Back", "Tram sound back", "Rewinds the tram sound to its start."},
+      {"Button3", "Open sound generator", "Opens the two-tone generator window.", {KeyAction::OpenGenerator}},
+      {"Chart1", "Analysis chart",
+       "Profiles across the frame's columns: red brightness and green contrast (tram modes), yellow horizontal "
+       "gradient, and blue points at the strongest and weakest edge of each of the seven bands (bird mode)."},
+      {"CameraButton", "Camera", "Chooses the camera the next acquisition uses."},
+      {"StatusLine", "Status", "Median latency from a frame to its cue, and camera news.",
+       {KeyAction::SpeakLatency, KeyAction::Explain, KeyAction::ToggleSpeech}},
+  };
+  for (const Entry& entry : entries) Apply(form1, form1, entry);
+  RefreshAccessibleState(form1);
+}
+
+void DescribeGeneratorWindow(QWidget* form2) {
+  const Entry entries[] = {
+      {"", "Sound generator", "Генератор сигнала: two tones, one per song, each with its own left and right level.",
+       {KeyAction::GeneratorPlay, KeyAction::CloseGenerator}},
+      {"btnPlay", "Generator play", "Plays the two songs, or stops them.", {KeyAction::GeneratorPlay}, true},
+      {"GroupBox1", "First song", "Waveform, frequency and levels of the first tone."},
+      {"GroupBox2", "Second song", "Waveform, frequency and levels of the second tone."},
+      {"seLfreq", "First song frequency, hertz", "Частота сигнала, Гц: the first tone's pitch."},
+      {"se1LLev", "First song left level", "Уровень сигнала: loudness of the first tone in the left ear."},
+      {"se1RLev", "First song right level", "Уровень сигнала: loudness of the first tone in the right ear."},
+      {"rgL", "First song waveform", "Тип сигнала: silence, sine or square.", {}, true},
+      {"seRfreq", "Second song frequency, hertz", "Частота сигнала, Гц: the second tone's pitch."},
+      {"se2LLev", "Second song left level", "Уровень сигнала: loudness of the second tone in the left ear."},
+      {"se2RLev", "Second song right level", "Уровень сигнала: loudness of the second tone in the right ear."},
+      {"rgR", "Second song waveform", "Тип сигнала: silence, sine or square.", {}, true},
+      {"Label3", "First song frequency label", "Частота сигнала, Гц: signal frequency in hertz."},
+      {"Label4", "First song level label", "Уровень сигнала: signal level, left then right."},
+      {"Label6", "Second song frequency label", "Частота сигнала, Гц: signal frequency in hertz."},
+      {"Label7", "Second song level label", "Уровень сигнала: signal level, left then right."},
+      {"ComboBox1", "Generator mode", "Pulse plays one block; Continuous plays until stopped."},
+      {"Chart1", "Pulse chart", "The last block's wave over milliseconds: red the left channel, green the right."},
+      {"Label1", "Block size label", "BufferSize=1024x: labels the multiplier after it."},
+      {"DDSpinEdit1", "Block size multiplier", "The output block holds 1024 samples times this number."},
+  };
+  for (const Entry& entry : entries) Apply(form2, form2, entry);
+  DescribeShapes(form2, "rgL");
+  DescribeShapes(form2, "rgR");
+  RefreshAccessibleState(form2);
+}
+
+void RefreshAccessibleState(QWidget* window) {
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->property(kStateful).toBool()) continue;
+    const QString base = w->property(kBase).toString();
+    QString state;
+    if (auto* box = qobject_cast<RadioGroupBox*>(w)) {
+      for (int i = 0; QAbstractButton* b = box->Button(i); ++i)
+        if (b->isChecked()) state = b->accessibleName();
+      state = state.isEmpty() ? QStringLiteral("Nothing chosen. ") : QStringLiteral("Now %1. ").arg(state);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      state = QStringLiteral("Shows %1. ").arg(button->text());
+    }
+    const QString description = state + base;
+    if (w->accessibleDescription() == description) continue;
+    w->setAccessibleDescription(description);  // Qt tells assistive technology itself
+  }
+}
+
+}  // namespace earsight

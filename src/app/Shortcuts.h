@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <initializer_list>
+
+class QWidget;
+
+namespace earsight {
+
+// Everything the keyboard can do beyond moving between controls. Each action
+// calls the same handler as the control it stands for.
+enum class KeyAction {
+  Once,
+  StartStop,
+  NextMode,
+  PreviousMode,
+  VolumeUp,
+  VolumeDown,
+  BalanceLeft,
+  BalanceRight,
+  Mute,
+  OpenGenerator,
+  GeneratorPlay,
+  CloseGenerator,
+  Explain,
+  SpeakLatency,
+  ToggleSpeech,
+};
+
+struct ShortcutEntry {
+  KeyAction action;
+  const char* keys;  // QKeySequence portable text
+  const char* what;  // for --help, tooltips and accessible descriptions
+};
+
+// The whole table, in the order --help lists it.
+const std::initializer_list<ShortcutEntry>& Shortcuts();
+// "F5" and the like, as the user reads it.
+QString KeysOf(KeyAction action);
+// One line per shortcut: "  F5            single acquisition (Once)".
+QStringList ShortcutHelpLines();
+// Window-wide shortcuts on `window` for the given actions.
+void InstallShortcuts(QWidget* window, std::initializer_list<KeyAction> actions,
+                      const std::function<void(KeyAction)>& act);
+
+}  // namespace earsight
