@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "generator/WavFile.h"
+#include "support/WavFile.h"
 #include "platform/DoneEvent.h"
 
 namespace earsight {

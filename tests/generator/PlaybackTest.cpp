@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "app/Program.h"
-#include "generator/EventLoop.h"
+#include "support/EventLoop.h"
 #include "generator/Form2.h"
 #include "generator/FakeWaveOutDevice.h"
 #include "generator/Playback.h"

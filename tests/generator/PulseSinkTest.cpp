@@ -12,8 +12,8 @@
 #include "generator/Playback.h"
 #include "generator/QtWaveOutDevice.h"
 #include "generator/Synthesis.h"
-#include "generator/EventLoop.h"
-#include "generator/MonitorRecorder.h"
+#include "support/EventLoop.h"
+#include "support/MonitorRecorder.h"
 #include "support/Fakes.h"
 
 namespace earsight {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "generator/RecordingWaveOutDevice.h"
-#include "generator/WavFile.h"
+#include "support/WavFile.h"
 #include "platform/DoneEvent.h"
 
 namespace earsight {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "generator/Synthesis.h"
-#include "generator/WavFile.h"
+#include "support/WavFile.h"
 
 namespace earsight {
 namespace {
