@@ -80,7 +80,7 @@ Program::Program(const ProgramOptions& options)
   cue = std::make_unique<CuePreparation>(generatorPanel, *MediaPlayer1, [this] { playback->OpenAudio(); });
   birds = std::make_unique<BirdSweep>(
       *unit, panel, reduction, balance, *analysis, generatorPanel,
-      BirdSweep::Output{[this] { return playback->IsOpen(); }, [this] { playback->OpenAudio(); },
+      BirdSweep::Output{[this] { return playback->IsOpen(); }, [this] { cue->PrepareCue(3); },
                         [this] { playback->TogglePlayback(); }, [](int ms) { QThread::msleep(ms); }});
   analysis->BirdSweep = [this] { birds->Run(); };
 

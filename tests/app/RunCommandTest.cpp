@@ -1,0 +1,275 @@
+// 'earsight run' as a user runs it: the real program, its JSON lines, its exit
+// status and the WAV file of everything it played.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <vector>
+
+#include "app/BirdPulses.h"
+#include "support/WavFile.h"
+
+namespace earsight {
+namespace {
+
+using testing::ReadWav;
+
+const QString kDemo = QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/demo-tram.avi");
+
+struct Result {
+  int status = -1;
+  QString err;
+  QByteArray out;
+  std::vector<QJsonObject> lines;
+  QJsonObject Event(const char* name) const {
+    for (const QJsonObject& line : lines)
+      if (line[QLatin1String("event")].toString() == QLatin1String(name)) return line;
+    return {};
+  }
+  std::vector<QJsonObject> Ticks() const {
+    std::vector<QJsonObject> ticks;
+    for (const QJsonObject& line : lines)
+      if (line[QLatin1String("event")].toString() == QLatin1String("tick")) ticks.push_back(line);
+    return ticks;
+  }
+};
+
+class RunCommand : public ::testing::Test {
+ protected:
+  // The program in a folder of its own, with fresh user settings (full volume).
+  void Start(const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(EARSIGHT_BINARY), QStringList{QStringLiteral("run")} + args);
+    ASSERT_TRUE(process.waitForStarted());
+  }
+  // Reads the JSON lines, unless the output is the help text.
+  Result Finish(bool json = true) {
+    Result result;
+    EXPECT_TRUE(process.waitForFinished(60000));
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    result.out = process.readAllStandardOutput();
+    for (const QByteArray& line : result.out.split('\n')) {
+      if (line.isEmpty() || !json) continue;
+      QJsonParseError error;
+      const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+      EXPECT_TRUE(doc.isObject()) << "not a JSON object: " << line.toStdString();
+      result.lines.push_back(doc.object());
+    }
+    return result;
+  }
+  Result Run(const QStringList& args, bool json = true) {
+    Start(args);
+    return Finish(json);
+  }
+  QString File(const char* name) const { return dir.filePath(QLatin1String(name)); }
+  QStringList Snapshots() const { return {QStringLiteral("--snapshot-dir"), File("snapshots")}; }
+
+  QTemporaryDir dir;
+  QProcess process;
+};
+
+TEST_F(RunCommand, BadUsageExitsWith2AndRunsNothing) {
+  const QStringList cases[] = {{QStringLiteral("--mode"), QStringLiteral("4")},
+                               {QStringLiteral("--mode"), QStringLiteral("-1")},
+                               {QStringLiteral("--ticks"), QStringLiteral("-1")},
+                               {QStringLiteral("--ticks"), QStringLiteral("x")},
+                               {QStringLiteral("--time-step"), QStringLiteral("0")},
+                               {QStringLiteral("--time-step"), QStringLiteral("nan")},
+                               {QStringLiteral("--source")},
+                               {QStringLiteral("--audio-out"), QString()},
+                               {QStringLiteral("--colour"), QStringLiteral("red")},
+                               {QStringLiteral("extra")}};
+  for (const QStringList& args : cases) {
+    const Result result = Run(args);
+    EXPECT_EQ(result.status, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(result.lines.empty()) << args.join(' ').toStdString();
+    EXPECT_TRUE(result.err.contains(QLatin1String("earsight run --help"))) << result.err.toStdString();
+  }
+  const Result help = Run({QStringLiteral("--help")}, false);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.startsWith("Usage: earsight run"));
+}
+
+TEST_F(RunCommand, UnwritableAudioOutFailsBeforeRunning) {
+  const Result result = Run({QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--once"),
+                             QStringLiteral("--audio-out"), File("no/such/folder/out.wav")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.lines.empty());
+  EXPECT_TRUE(result.err.contains(QLatin1String("no/such/folder/out.wav"))) << result.err.toStdString();
+}
+
+// A source that cannot be read is no error: each grab falls back to the
+// fallback frame, as with no capture at all, and the same birds are heard.
+TEST_F(RunCommand, UnreadableSourceFallsBackToTheFallbackFrame) {
+  const Result fallback = Run(QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--once"),
+                                          QStringLiteral("--audio-out"), File("a.wav")} + Snapshots());
+  ASSERT_EQ(fallback.status, 0) << fallback.err.toStdString();
+  const Result missing = Run(QStringList{QStringLiteral("--source"), File("missing.avi"), QStringLiteral("--once"),
+                                         QStringLiteral("--audio-out"), File("b.wav")} + Snapshots());
+  ASSERT_EQ(missing.status, 0) << missing.err.toStdString();
+  const QJsonObject a = fallback.Event("once"), b = missing.Event("once");
+  ASSERT_FALSE(a.isEmpty());
+  EXPECT_TRUE(a[QLatin1String("error")].isNull());
+  EXPECT_TRUE(b[QLatin1String("error")].isNull());
+  EXPECT_EQ(a[QLatin1String("birds")].toArray().size(), 7);
+  EXPECT_EQ(a[QLatin1String("birds")], b[QLatin1String("birds")]);
+  EXPECT_EQ(a[QLatin1String("MaxX")], b[QLatin1String("MaxX")]);
+}
+
+TEST_F(RunCommand, UndecodableTramSoundIsReportedInTheJsonAndExitsWith1) {
+  // The working folder is searched first.
+  QFile sound(File("Tramvai.mp3"));
+  ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+  sound.write("not a sound");
+  sound.close();
+  const Result result = Run(QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--mode"),
+                                        QStringLiteral("0"), QStringLiteral("--ticks"), QStringLiteral("0"),
+                                        QStringLiteral("--audio-out"), File("out.wav")} + Snapshots());
+  EXPECT_EQ(result.status, 1);
+  const QJsonObject start = result.Event("start");
+  ASSERT_FALSE(start.isEmpty());
+  EXPECT_TRUE(start[QLatin1String("error")].toString().contains(QLatin1String("Tramvai.mp3")))
+      << start[QLatin1String("error")].toString().toStdString();
+  EXPECT_TRUE(result.err.contains(QLatin1String("Tramvai.mp3")));
+  EXPECT_TRUE(result.Event("stop")[QLatin1String("error")].isNull()) << "Stop has nothing to halt";
+  const testing::WavFile wav = ReadWav(File("out.wav"));
+  ASSERT_TRUE(wav.ok);
+  EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](int16_t s) { return s == 0; }));
+}
+
+// Mode 3 on the demo video: every tick's seven pulses are in the file, in
+// order, each exactly the block of two square waves its printed fields give.
+TEST_F(RunCommand, BirdModeWritesEveryTicksSevenPulsesInOrder) {
+  const Result result = Run({QStringLiteral("--source"), kDemo, QStringLiteral("--mode"), QStringLiteral("3"),
+                             QStringLiteral("--ticks"), QStringLiteral("3"), QStringLiteral("--time-step"),
+                             QStringLiteral("250"), QStringLiteral("--audio-out"), File("birds.wav")});
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  const std::vector<QJsonObject> ticks = result.Ticks();
+  ASSERT_EQ(ticks.size(), 3u);
+  std::vector<std::vector<int16_t>> expected;
+  for (const QJsonObject& tick : ticks) {
+    EXPECT_TRUE(tick[QLatin1String("error")].isNull());
+    const QJsonArray birds = tick[QLatin1String("birds")].toArray();
+    ASSERT_EQ(birds.size(), 7);
+    for (int k = 1; k <= 7; ++k) {
+      const QJsonObject bird = birds[k - 1].toObject();
+      EXPECT_EQ(bird[QLatin1String("band")].toInt(), k);
+      testing::PulseFields f;
+      f.seLfreq = bird[QLatin1String("seLfreq")].toInt();
+      f.seRfreq = bird[QLatin1String("seRfreq")].toInt();
+      EXPECT_EQ(f.seLfreq, 80 * k);
+      EXPECT_EQ(f.seRfreq, 130 * k);
+      f.se1LLev = bird[QLatin1String("se1LLev")].toInt();
+      f.se1RLev = bird[QLatin1String("se1RLev")].toInt();
+      f.se2LLev = bird[QLatin1String("se2LLev")].toInt();
+      f.se2RLev = bird[QLatin1String("se2RLev")].toInt();
+      ASSERT_GT(f.se1LLev + f.se1RLev + f.se2LLev + f.se2RLev, 0) << "a pulse that can be found";
+      expected.push_back(testing::ExpectedPulse(f, 0xFFFFFFFFu));  // fresh settings: full volume
+    }
+  }
+  const testing::WavFile wav = ReadWav(File("birds.wav"));
+  ASSERT_TRUE(wav.ok);
+  ASSERT_EQ(wav.sampleRate, 44100);
+  ASSERT_EQ(wav.channels, 2);
+  const std::vector<int64_t> at = testing::FindInOrder(wav.samples, expected);
+  int64_t sounding = 0;
+  for (size_t i = 0; i < at.size(); ++i) {
+    EXPECT_GE(at[i], 0) << "tick " << i / 7 + 1 << ", band " << i % 7 + 1;
+    sounding += 1024;
+  }
+  // Each tick's pulses sound near the time its line was printed.
+  for (size_t t = 0; t < ticks.size() && at[7 * t] >= 0; ++t)
+    EXPECT_NEAR(at[7 * t] / 44.1, ticks[t][QLatin1String("ms")].toDouble(), 300.0) << "tick " << t + 1;
+  // And nothing else sounds.
+  int64_t nonSilent = 0;
+  for (size_t j = 0; j + 1 < wav.samples.size(); j += 2) nonSilent += wav.samples[j] != 0 || wav.samples[j + 1] != 0;
+  EXPECT_LE(nonSilent, sounding);
+}
+
+// Mode 0 on the demo video: the tram sound is in the file to its end, and from
+// each tick on until the next each channel has the gain the printed volume word
+// gives, so the left/right loudness follows the balance as the tram crosses.
+TEST_F(RunCommand, TramModeFollowsThePrintedBalanceTickByTick) {
+  const Result result = Run({QStringLiteral("--source"), kDemo, QStringLiteral("--mode"), QStringLiteral("0"),
+                             QStringLiteral("--ticks"), QStringLiteral("6"), QStringLiteral("--time-step"),
+                             QStringLiteral("300"), QStringLiteral("--audio-out"), File("tram.wav")});
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  const std::vector<QJsonObject> ticks = result.Ticks();
+  ASSERT_EQ(ticks.size(), 6u);
+  EXPECT_LT(ticks.front()[QLatin1String("ScrollBar1")].toInt(), ticks.back()[QLatin1String("ScrollBar1")].toInt())
+      << "the tram goes from left to right";
+
+  const testing::WavFile source = ReadWav(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/Tramvai.mp3"));
+  const testing::WavFile wav = ReadWav(File("tram.wav"));
+  ASSERT_TRUE(source.ok);
+  ASSERT_EQ(source.channels, 2);
+  ASSERT_TRUE(wav.ok);
+  const auto first = std::find_if(wav.samples.begin(), wav.samples.end(), [](int16_t s) { return s != 0; });
+  ASSERT_NE(first, wav.samples.end());
+  // The sound starts at Start, at full volume: its first frame places it.
+  int64_t offset = (first - wav.samples.begin()) / 2;
+  const int64_t sourceFrames = static_cast<int64_t>(source.samples.size()) / 2;
+  int64_t lead = 0;  // leading silent frames of the source
+  while (lead < sourceFrames && source.samples[2 * lead] == 0 && source.samples[2 * lead + 1] == 0) ++lead;
+  offset -= lead;
+  ASSERT_LE(offset + sourceFrames, static_cast<int64_t>(wav.samples.size()) / 2) << "the sound plays to its end";
+
+  // The gain of one channel over a span of frames, by least squares.
+  auto gain = [&](int channel, int64_t from, int64_t to) {
+    double cross = 0, power = 0;
+    for (int64_t f = from; f < to; ++f) {
+      const double s = source.samples[2 * (f - offset) + channel];
+      cross += s * wav.samples[2 * f + channel];
+      power += s * s;
+    }
+    return cross / power;
+  };
+  for (size_t t = 0; t < ticks.size(); ++t) {
+    const double fromMs = ticks[t][QLatin1String("ms")].toDouble() + 20;
+    const double toMs = t + 1 < ticks.size() ? ticks[t + 1][QLatin1String("ms")].toDouble() - 80 : fromMs + 200;
+    const int64_t from = static_cast<int64_t>(fromMs * 44.1), to = std::min(static_cast<int64_t>(toMs * 44.1), offset + sourceFrames);
+    ASSERT_GT(to - from, 2000) << "tick " << t + 1;
+    const QJsonArray volume = ticks[t][QLatin1String("volume")].toArray();
+    const double left = volume[0].toInt() / 65535.0, right = volume[1].toInt() / 65535.0;
+    const double gainLeft = gain(0, from, to), gainRight = gain(1, from, to);
+    EXPECT_NEAR(gainLeft, left, 0.002) << "tick " << t + 1;
+    EXPECT_NEAR(gainRight, right, 0.002) << "tick " << t + 1;
+    EXPECT_NEAR(gainLeft / gainRight, left / right, 0.01 * left / right) << "tick " << t + 1;
+  }
+}
+
+TEST_F(RunCommand, InterruptStopsEarlyWithACompleteWavFile) {
+  Start({QStringLiteral("--source"), kDemo, QStringLiteral("--mode"), QStringLiteral("0"), QStringLiteral("--ticks"),
+         QStringLiteral("1000"), QStringLiteral("--time-step"), QStringLiteral("100"), QStringLiteral("--audio-out"),
+         File("cut.wav")});
+  QByteArray out;
+  while (!out.contains("\"tick\": 2,") && process.waitForReadyRead(10000)) out += process.readAllStandardOutput();
+  ASSERT_TRUE(out.contains("\"tick\": 2,")) << out.toStdString();
+  ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 128 + SIGINT);
+  out += process.readAllStandardOutput();
+  EXPECT_TRUE(out.contains("\"event\": \"stop\"")) << "stopped with the Stop button's handler";
+  const testing::WavFile wav = ReadWav(File("cut.wav"));
+  ASSERT_TRUE(wav.ok) << "the file was completed";
+  ASSERT_GT(wav.samples.size(), 2u * 44100) << "it holds what played until then";
+  const int64_t frames = static_cast<int64_t>(wav.samples.size()) / 2;
+  EXPECT_LT(frames, 5 * 44100) << "well before the sound's end";
+  EXPECT_TRUE(std::all_of(wav.samples.end() - 2 * 256, wav.samples.end(), [](int16_t s) { return s == 0; }))
+      << "the tram sound was halted";
+}
+
+}  // namespace
+}  // namespace earsight
