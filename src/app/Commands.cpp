@@ -6,12 +6,14 @@ namespace earsight {
 
 int RunAnalyse(const QStringList& args);  // AnalyseCommand.cpp
 int RunTone(const QStringList& args);     // ToneCommand.cpp
+int RunCameras(const QStringList& args);  // CamerasCommand.cpp
 int RunRun(const QStringList& args);      // RunCommand.cpp
 
 namespace {
 
 const Command kCommands[] = {
     {"analyse", "one analysis pass on an image, as JSON", RunAnalyse},
+    {"cameras", "the cameras, with the index and name --camera takes", RunCameras},
     {"tone", "the tone generator's blocks, written to a WAV file", RunTone},
     {"run", "the acquisition cycle without a window, heard or written to a WAV file", RunRun},
 };

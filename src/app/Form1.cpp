@@ -93,6 +93,19 @@ Form1::Form1(MainPanel& panel, EventGuard& guard, QWidget* parent) : QWidget(par
 
   BuildChart();
 
+  cameraButton_ = new QToolButton(this);
+  cameraButton_->setObjectName(QStringLiteral("CameraButton"));
+  cameraButton_->setText(QStringLiteral("Camera"));
+  cameraButton_->setPopupMode(QToolButton::InstantPopup);
+  cameraButton_->setGeometry(360, 600, 100, 25);
+  cameraButton_->setFocusPolicy(Qt::StrongFocus);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("StatusLine"));
+  status_->setGeometry(416, 632, 312, 60);
+  status_->setWordWrap(true);
+  status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  status_->setFocusPolicy(Qt::TabFocus);  // readable by tabbing to it
+
   QWidget* order[] = {button1, button2, chart_, mediaPlayer1_->Button(0), mediaPlayer1_->Button(1),
                       mediaPlayer1_->Button(2), mediaPlayer1_->Button(3), volume, balance, mode, button3, timeStep};
   for (size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
@@ -149,6 +162,10 @@ void Form1::BuildChart() {
   chart_->setObjectName(QStringLiteral("Chart1"));
   chart_->setGeometry(8, 632, 400, 250);
   chart_->setFocusPolicy(Qt::TabFocus);
+}
+
+void Form1::ShowStatus(const QString& text) {
+  if (status_->text() != text) status_->setText(text);
 }
 
 void Form1::FitAxes() {

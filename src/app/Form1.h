@@ -6,7 +6,9 @@
 #include "acquisition/MainPanel.h"
 #include "platform/EventGuard.h"
 
+class QLabel;
 class QPushButton;
+class QToolButton;
 class QChartView;
 class QValueAxis;
 
@@ -22,6 +24,10 @@ class Form1 : public QWidget {
   Form1(MainPanel& panel, EventGuard& guard, QWidget* parent = nullptr);
 
   MediaPlayerBar* MediaPlayer1() const { return mediaPlayer1_; }
+  // Below the media player and beside the chart, clear of the canvas: the camera
+  // menu's button and the status line (latency, camera news).
+  QToolButton* CameraButton() const { return cameraButton_; }
+  void ShowStatus(const QString& text);
   // Repaints what changed on the canvas and hands new points to the chart.
   void RefreshViews();
 
@@ -45,6 +51,8 @@ class Form1 : public QWidget {
   MainPanel& panel_;
   EventGuard& guard_;
   MediaPlayerBar* mediaPlayer1_ = nullptr;
+  QToolButton* cameraButton_ = nullptr;
+  QLabel* status_ = nullptr;
   QChartView* chart_ = nullptr;
   QValueAxis* axisX_ = nullptr;
   QValueAxis* axisLeft_ = nullptr;

@@ -81,8 +81,16 @@ Program::Program(const ProgramOptions& options)
   birds = std::make_unique<BirdSweep>(
       *unit, panel, reduction, balance, *analysis, generatorPanel,
       BirdSweep::Output{[this] { return playback->IsOpen(); }, [this] { cue->PrepareCue(3); },
-                        [this] { playback->TogglePlayback(); }, [](int ms) { QThread::msleep(ms); }});
-  analysis->BirdSweep = [this] { birds->Run(); };
+                        [this] {
+                          playback->TogglePlayback();
+                          latency.CueLeft();  // the first pulse is queued
+                        },
+                        [](int ms) { QThread::msleep(ms); }});
+  analysis->BirdSweep = [this] {
+    const SweepScope quiet(announcer);  // no speech over the pulses
+    lastBands.clear();
+    birds->Run();
+  };
 
   form1->OnShow = [this] { FormShow(); };
   form1->OnButton1Click = [this] { Button1Click(); };
@@ -93,10 +101,12 @@ Program::Program(const ProgramOptions& options)
     QApplication::quit();
   };
   Timer1.OnTimer = [this] { guard.Run([this] { cycle->Timer1Timer(); }); };
+  WireAccess(options);
 }
 
 Program::~Program() {
   Timer1.SetEnabled(false);
+  mute.Release();  // the saved volume is the user's, not the silence
   guard.AfterEvent = nullptr;  // no view refresh while the windows go
   birds.reset();
   playback.reset();  // FormDestroy: a running worker is stopped and waited for
@@ -124,7 +134,9 @@ void Program::FormShow() {
 
 void Program::Button1Click() {
   generatorMessages->Rearm();
+  const bool wasRunning = panel.Button1.Is("Stop");
   cycle->Button1Click();
+  if (panel.Button1.Is("Stop") != wasRunning) announcer.Say(wasRunning ? QStringLiteral("stopped") : QStringLiteral("started"));
 }
 
 void Program::Button2Click() {
@@ -137,7 +149,10 @@ void Program::Button3Click() {
   form2->raise();
 }
 
-void Program::GrabFrame() { grabber->GrabFrame(); }
+void Program::GrabFrame() {
+  latency.FrameArrived();
+  grabber->GrabFrame();
+}
 void Program::SaveSnapshot() { grabber->SaveSnapshot(); }
 void Program::LoadPixels() { earsight::LoadPixels(*unit, panel.canvas); }
 void Program::AnalyseFrame() { analysis->AnalyseFrame(); }
@@ -145,6 +160,13 @@ void Program::PrepareCue() { cue->PrepareCue(panel.AnalysisMode()); }
 void Program::StopTramSound() { cue->StopTramSound(); }
 
 void Program::RefreshViews() {
+  QString status = latency.Count() == 0
+                       ? QStringLiteral("Latency: no cue yet.")
+                       : QStringLiteral("Latency, frame to cue: median %1 ms of the last %2.")
+                             .arg(latency.Median(), 0, 'f', 1)
+                             .arg(latency.Count());
+  if (!cameraNews.isEmpty()) status += QLatin1Char(' ') + cameraNews;
+  form1->ShowStatus(status);
   form1->RefreshViews();
   form2->RefreshViews();
   RefreshAccessibleState(form2);

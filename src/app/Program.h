@@ -2,8 +2,14 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "AcquisitionCycle.h"
+#include "Announcer.h"
+#include "LatencyMeter.h"
+#include "Mute.h"
+#include "Shortcuts.h"
+#include "Speaker.h"
 #include "AcquisitionSteps.h"
 #include "acquisition/FrameGrabber.h"
 #include "acquisition/MainPanel.h"
@@ -45,6 +51,10 @@ struct ProgramOptions {
   WaveOutDevice* waveOut = nullptr;
   // Replaces the tram sound's output (tests, headless runs); null for the Qt output.
   PcmOutput* tramOutput = nullptr;
+  // Spoken announcements (the windows); headless commands stay silent.
+  bool speech = false;
+  // Replaces the speech engine (tests); null for Qt's, made when speech is first on.
+  Speaker* speaker = nullptr;
 };
 
 // The whole program: the state of its modules, its services and its two windows.
@@ -69,6 +79,13 @@ class Program : public AcquisitionSteps {
   void AnalyseFrame() override;
   void PrepareCue() override;
   void StopTramSound() override;
+
+  // A keyboard shortcut: the same handler as the control it stands for.
+  void Act(KeyAction action);
+  // Driver 0 becomes the camera of this index (the camera menu, --camera).
+  void ChooseCamera(int index);
+  // The explain key's text: the last cue in words.
+  QString ExplainLastCue() const;
 
   // Module state.
   std::unique_ptr<Unit1State> unit;
@@ -105,9 +122,21 @@ class Program : public AcquisitionSteps {
   // The generator's plain messages, once per user action.
   std::unique_ptr<MessageLimiter> generatorMessages;
 
+  // Ways to reach it all without seeing the screen.
+  std::unique_ptr<Speaker> ownSpeaker;
+  Announcer announcer{nullptr, false};
+  Mute mute{volume};
+  LatencyMeter latency;
+  std::vector<BirdBand> lastBands;  // the last sweep, for the explain key
+  QString cameraNews;               // shown in the status line
+
  private:
   static MessageSink* Messages(const ProgramOptions& options, std::unique_ptr<MessageSink>& own);
   void RefreshViews();
+  void WireAccess(const ProgramOptions& options);
+  void FillCameraMenu();
+  void SpeechOn();
+  void Guarded(const std::function<void()>& handler);
 };
 
 }  // namespace earsight

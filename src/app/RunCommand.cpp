@@ -57,7 +57,8 @@ constexpr char kHelp[] =
     "Output: one JSON object a line for Start (\"event\": \"start\"), each tick\n"
     "(\"tick\"), Once (\"once\") and Stop (\"stop\"), with \"tick\" (0 but for ticks),\n"
     "\"ms\" (milliseconds since the run began: frame ms x 44.1 of the WAV file),\n"
-    "MaxX, MaxY, \"error\" (null or the message), and in modes 0..2 \"ScrollBar1\"\n"
+    "MaxX, MaxY, \"latency_ms\" (frame to first cue sample, or null), \"error\"\n"
+    "(null or the message), and in modes 0..2 \"ScrollBar1\"\n"
     "(the balance) and \"volume\" [left, right], in mode 3 \"birds\": the bands\n"
     "played, each with band, MaxCol, MinCol, L1, R1, L2, R2, se1LLev, se1RLev,\n"
     "se2LLev, se2RLev, seLfreq, seRfreq. Errors also go to stderr.\n"
@@ -280,8 +281,10 @@ class Run {
     error_ = QString();
     bands_.clear();
     inHandler_ = true;
+    const long long figures = program_.latency.Total();
     // The guard reports errors through OnError; its result says the same.
     const bool ok = program_.guard.Run([&] { handler(); });
+    latencyMeasured_ = program_.latency.Total() != figures;
     inHandler_ = false;
     if (!ok) failed_ = true;
     if (report) Report(event, tick);
@@ -295,6 +298,10 @@ class Run {
     AppendNumber(line, ms);
     line += ", \"MaxX\": " + std::to_string(program_.unit->MaxX);
     line += ", \"MaxY\": " + std::to_string(program_.unit->MaxY);
+    // Frame to first cue sample (balance written, first pulse queued); null when the event gave no cue.
+    line += ", \"latency_ms\": ";
+    if (latencyMeasured_) AppendNumber(line, program_.latency.Last());
+    else line += "null";
     line += ", \"error\": ";
     if (error_.isNull()) line += "null";
     else AppendString(line, error_);
@@ -376,6 +383,7 @@ class Run {
   bool failed_ = false;
   bool inHandler_ = false;
   int ticks_ = 0;
+  bool latencyMeasured_ = false;
 };
 
 }  // namespace

@@ -5,11 +5,12 @@
 
 #include "Commands.h"
 #include "Program.h"
+#include "Shortcuts.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: earsight [--source FILE|URL] [--snapshot-dir DIR]\n"
+    "Usage: earsight [--source FILE|URL] [--camera INDEX|NAME] [--snapshot-dir DIR] [--no-speech]\n"
     "       earsight COMMAND [ARGS...]   (each command has --help)\n"
     "       earsight --help | --version\n"
     "\n"
@@ -18,8 +19,10 @@ constexpr char kUsage[] =
     "\n"
     "Options:\n"
     "  --source FILE|URL   play a video file or stream as the camera (driver 0)\n"
+    "  --camera INDEX|NAME the camera of driver 0 (see 'earsight cameras')\n"
     "  --snapshot-dir DIR  folder of the fallback frame and the snapshots\n"
-    "                      (default: $EARSIGHT_SNAPSHOT_DIR, else ~/Pictures/earsight)\n";
+    "                      (default: $EARSIGHT_SNAPSHOT_DIR, else ~/Pictures/earsight)\n"
+    "  --no-speech         start without spoken announcements (a key turns them on)\n";
 
 bool HasDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -36,6 +39,8 @@ void PrintHelp() {
     std::fputs("\nCommands:\n", stdout);
     for (const QString& line : commands) std::printf("%s\n", qPrintable(line));
   }
+  std::fputs("\nKeys in the windows:\n", stdout);
+  for (const QString& line : earsight::ShortcutHelpLines()) std::printf("%s\n", qPrintable(line));
 }
 
 int Usage(const char* message) {
@@ -70,17 +75,25 @@ int main(int argc, char** argv) {
   }
 
   earsight::ProgramOptions options;
+  options.speech = true;
+  QString camera;
   for (int i = 0; i < args.size(); ++i) {
     const QString& arg = args[i];
-    if ((arg == QLatin1String("--source") || arg == QLatin1String("--snapshot-dir")) && i + 1 < args.size()) {
+    if (arg == QLatin1String("--no-speech")) {
+      options.speech = false;
+    } else if ((arg == QLatin1String("--source") || arg == QLatin1String("--snapshot-dir") ||
+                arg == QLatin1String("--camera")) &&
+               i + 1 < args.size()) {
       const QString value = args[++i];
-      if (arg == QLatin1String("--source")) options.source = {earsight::CaptureSource::Kind::Media, value};
+      if (arg == QLatin1String("--source")) options.source = {earsight::CaptureSource::Kind::Media, value, {}};
+      else if (arg == QLatin1String("--camera")) camera = value;
       else options.snapshotDir = value;
     } else {
       return Usage(qPrintable(QStringLiteral("unexpected argument '%1'").arg(arg)));
     }
   }
   if (options.snapshotDir.isEmpty()) options.snapshotDir = qEnvironmentVariable("EARSIGHT_SNAPSHOT_DIR");
+  options.source.camera = camera;
 
   if (!HasDisplay()) {
     std::fputs("earsight: no display found (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "

@@ -34,6 +34,24 @@ void CaptureWindow::paintEvent(QPaintEvent*) {
   else painter.drawImage(0, 0, frame_);
 }
 
+QStringList CameraNames() {
+  QStringList names;
+  for (const QCameraDevice& camera : QMediaDevices::videoInputs()) names << camera.description();
+  return names;
+}
+
+int FindCamera(const QString& choice, const QStringList& names) {
+  if (choice.isEmpty()) return names.isEmpty() ? -1 : 0;
+  bool isIndex = false;
+  const int index = choice.toInt(&isIndex);
+  if (isIndex) return index >= 0 && index < names.size() ? index : -1;
+  const int exact = names.indexOf(choice);
+  if (exact >= 0) return exact;
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].startsWith(choice, Qt::CaseInsensitive)) return i;
+  return -1;
+}
+
 QtCaptureDriver::QtCaptureDriver(QWidget* parentWindow, CaptureSource source)
     : parentWindow_(parentWindow), source_(std::move(source)) {}
 
@@ -57,6 +75,7 @@ void QtCaptureDriver::DestroyWindow() {
 void QtCaptureDriver::Connect(int driver) {
   Disconnect();
   failed_ = false;
+  lostTold_ = false;
   latest_ = QImage();
   sink_ = std::make_unique<QVideoSink>();
   connect(sink_.get(), &QVideoSink::videoFrameChanged, this, &QtCaptureDriver::OnFrame);
@@ -70,11 +89,16 @@ void QtCaptureDriver::Connect(int driver) {
     player_->play();
   } else {
     const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    if (driver < 0 || driver >= cameras.size()) {
+    // Driver 0 is the chosen camera; the others count on from it.
+    const int chosen = FindCamera(source_.camera, CameraNames());
+    const int index = chosen < 0 ? -1 : chosen + driver;
+    if (driver < 0 || index < 0 || index >= cameras.size()) {
       failed_ = true;  // no such driver: grabs fail and fall back
+      if (!source_.camera.isEmpty()) Lost(QStringLiteral("camera %1 not found").arg(source_.camera));
       return;
     }
-    camera_ = std::make_unique<QCamera>(cameras[driver]);
+    cameraId_ = QString::fromLatin1(cameras[index].id());
+    camera_ = std::make_unique<QCamera>(cameras[index]);
     session_ = std::make_unique<QMediaCaptureSession>();
     session_->setCamera(camera_.get());
     session_->setVideoSink(sink_.get());
@@ -84,6 +108,12 @@ void QtCaptureDriver::Connect(int driver) {
       if (!active && connected_) OnSourceError(QStringLiteral("the camera stopped"));
     });
     camera_->start();
+    // A camera unplugged mid-run leaves the list of video inputs.
+    connect(&devices_, &QMediaDevices::videoInputsChanged, camera_.get(), [this] {
+      for (const QCameraDevice& camera : QMediaDevices::videoInputs())
+        if (QString::fromLatin1(camera.id()) == cameraId_) return;
+      OnSourceError(QStringLiteral("the camera was disconnected"));
+    });
   }
   connected_ = true;
 }
@@ -103,6 +133,13 @@ void QtCaptureDriver::OnSourceError(const QString& message) {
   if (!failed_) std::fprintf(stderr, "earsight: capture source failed: %s\n", qPrintable(message));
   failed_ = true;
   lastError_ = message;
+  Lost(message);
+}
+
+void QtCaptureDriver::Lost(const QString& why) {
+  if (lostTold_) return;
+  lostTold_ = true;
+  if (OnSourceLost) OnSourceLost(why);
 }
 
 void QtCaptureDriver::OnFrame(const QVideoFrame& frame) {
@@ -130,7 +167,10 @@ int QtCaptureDriver::Grab() {
   } else {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (failed_) return 0;
-    if (source_.kind == CaptureSource::Kind::Camera && sinceFrame_.elapsed() > staleFrameMs) return 0;
+    if (source_.kind == CaptureSource::Kind::Camera && sinceFrame_.elapsed() > staleFrameMs) {
+      Lost(QStringLiteral("the camera sends no pictures"));
+      return 0;
+    }
   }
   grabbed_ = latest_;
   if (!window_.isNull()) window_->ShowFrame(grabbed_);

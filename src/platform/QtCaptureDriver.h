@@ -2,9 +2,12 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMediaDevices>
+#include <QStringList>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "CaptureDriver.h"
@@ -23,7 +26,14 @@ struct CaptureSource {
   enum class Kind { Camera, Media };
   Kind kind = Kind::Camera;
   QString location;  // file or URL for Media
+  QString camera;    // Camera: index or name of the camera for driver 0; empty for the first
 };
+
+// The cameras there are, in the order an index counts them.
+QStringList CameraNames();
+// The index of a camera given by index or by name (exact, then case-insensitive
+// prefix); -1 when there is no such camera. Empty means the first.
+int FindCamera(const QString& choice, const QStringList& names);
 
 // The capture window: a live preview of the driver's latest frame.
 class CaptureWindow : public QWidget {
@@ -57,6 +67,13 @@ class QtCaptureDriver : public QObject, public CaptureDriver {
   int Copy() override;
   bool TakeFrame(QImage& frame) override;
 
+  // Takes effect at the next Connect.
+  void SetSource(CaptureSource source) { source_ = std::move(source); }
+  const CaptureSource& Source() const { return source_; }
+  // Told once per connection when the source fails, disappears or goes quiet;
+  // grabs then fall back to the file.
+  std::function<void(const QString&)> OnSourceLost;
+
   static constexpr int kWidth = 352;
   static constexpr int kHeight = 288;
   // How long a grab waits for the first frame after connecting.
@@ -67,8 +84,10 @@ class QtCaptureDriver : public QObject, public CaptureDriver {
  private:
   void OnFrame(const QVideoFrame& frame);
   void OnSourceError(const QString& message);
+  void Lost(const QString& why);
 
   QPointer<QWidget> parentWindow_;
+  QMediaDevices devices_;
   CaptureSource source_;
   QPointer<CaptureWindow> window_;
   std::unique_ptr<QVideoSink> sink_;
@@ -82,6 +101,8 @@ class QtCaptureDriver : public QObject, public CaptureDriver {
   bool hasHandover_ = false;
   bool connected_ = false;
   bool failed_ = false;
+  bool lostTold_ = false;
+  QString cameraId_;
   QString lastError_;
 };
 

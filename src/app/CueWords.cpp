@@ -1,0 +1,37 @@
+#include "CueWords.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace earsight {
+
+QString TramWords(int leftLevel, int rightLevel, int barPosition, int barMax) {
+  const double total = static_cast<double>(leftLevel) + rightLevel;
+  const double right = total > 0 ? rightLevel / total : (barMax > 0 ? static_cast<double>(barPosition) / barMax : 0.5);
+  const int percent = static_cast<int>(std::lround(right * 100));
+  if (percent == 50) return QStringLiteral("tram in the middle");
+  if (percent > 50) return QStringLiteral("tram %1 percent right").arg(percent);
+  return QStringLiteral("tram %1 percent left").arg(100 - percent);
+}
+
+QString BirdWords(const std::vector<BirdBand>& bands, int maxX) {
+  if (bands.empty()) return QStringLiteral("no bird cue yet");
+  QStringList parts;
+  for (const BirdBand& band : bands) {
+    const int percent = maxX > 0 ? static_cast<int>(std::lround(100.0 * band.MaxCol / maxX)) : 0;
+    parts << QStringLiteral("band %1, strongest edge %2 percent from the left").arg(band.band).arg(percent);
+  }
+  return parts.join(QStringLiteral(". "));
+}
+
+QString ModeWords(int mode, const QString& item) {
+  if (mode < 0) return QStringLiteral("no analysis mode chosen");
+  return QStringLiteral("mode %1, %2").arg(mode + 1).arg(item);
+}
+
+QString LatencyWords(double medianMs, int count) {
+  if (count == 0) return QStringLiteral("no latency measured yet");
+  return QStringLiteral("latency %1 milliseconds, median of %2 frames").arg(std::lround(medianMs)).arg(count);
+}
+
+}  // namespace earsight

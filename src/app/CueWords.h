@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "analysis/BirdSweep.h"
+
+namespace earsight {
+
+// The last cue in words, for the explain key.
+
+// A tram mode: where the tram sound stands between the ears, from the volume
+// word's share (the balance bar's position when the output is silent).
+QString TramWords(int leftLevel, int rightLevel, int barPosition, int barMax);
+// The bird mode: each band's strongest edge, as a share of the frame's width
+// from the left. maxX is the last column.
+QString BirdWords(const std::vector<BirdBand>& bands, int maxX);
+// The analysis mode as it is announced when it changes; -1 is a typed text.
+QString ModeWords(int mode, const QString& item);
+QString LatencyWords(double medianMs, int count);
+
+}  // namespace earsight

@@ -1,0 +1,165 @@
+// The program's keyboard shortcuts, speech, latency figures and camera menu:
+// ways to reach the windows' controls for people who cannot see them.
+#include <QMenu>
+#include <QToolButton>
+
+#include "CueWords.h"
+#include "Form1.h"
+#include "Program.h"
+#include "QtSpeaker.h"
+#include "cue/WaveVolumeAccess.h"
+#include "generator/Form2.h"
+
+namespace earsight {
+
+namespace {
+
+constexpr int kVolumeSteps = 1;    // one step of the field: 2000 of 65535
+constexpr int kBalanceStep = 10;   // of the bar's 0..100
+
+}  // namespace
+
+void Program::WireAccess(const ProgramOptions& options) {
+  announcer.SetSpeaker(options.speaker);
+  if (options.speech) SpeechOn();
+
+  // The mode is said when it changes, by list, typing or key.
+  auto modeChanged = panel.ComboBox1.OnChange;
+  panel.ComboBox1.OnChange = [this, modeChanged, spoken = panel.AnalysisMode()]() mutable {
+    if (modeChanged) modeChanged();
+    if (panel.AnalysisMode() == spoken) return;
+    spoken = panel.AnalysisMode();
+    announcer.Say(ModeWords(spoken, panel.ComboBox1.Text()));
+  };
+  guard.OnError = [this](const QString& message) { announcer.Say(message); };
+
+  // Tram modes: the cue leaves with the balance written after the analysis.
+  auto written = volume.OnWritten;
+  volume.OnWritten = [this, written](uint32_t word) {
+    if (written) written(word);
+    latency.CueLeft();
+  };
+  birds->OnBand = [this](const BirdBand& band) { lastBands.push_back(band); };
+
+  if (auto* qtDriver = dynamic_cast<QtCaptureDriver*>(driver)) {
+    qtDriver->OnSourceLost = [this](const QString& why) {
+      cameraNews = QStringLiteral("Camera lost (%1); using the fallback picture.").arg(why);
+      announcer.Say(cameraNews);
+    };
+  }
+
+  const auto act = [this](KeyAction action) { Act(action); };
+  InstallShortcuts(form1,
+                   {KeyAction::Once, KeyAction::StartStop, KeyAction::NextMode, KeyAction::PreviousMode,
+                    KeyAction::VolumeUp, KeyAction::VolumeDown, KeyAction::BalanceLeft, KeyAction::BalanceRight,
+                    KeyAction::Mute, KeyAction::OpenGenerator, KeyAction::GeneratorPlay, KeyAction::Explain,
+                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech},
+                   act);
+  InstallShortcuts(form2,
+                   {KeyAction::GeneratorPlay, KeyAction::CloseGenerator, KeyAction::Mute, KeyAction::Explain,
+                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech},
+                   act);
+
+  auto* menu = new QMenu(form1->CameraButton());
+  menu->setObjectName(QStringLiteral("CameraMenu"));
+  menu->setAccessibleName(QStringLiteral("Cameras"));
+  menu->setAccessibleDescription(QStringLiteral("The cameras there are; the chosen one is checked."));
+  form1->CameraButton()->setMenu(menu);
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { FillCameraMenu(); });
+  FillCameraMenu();
+  RefreshViews();
+}
+
+void Program::SpeechOn() {
+  if (announcer.speaker() == nullptr) {
+    ownSpeaker = std::make_unique<QtSpeaker>();
+    announcer.SetSpeaker(ownSpeaker.get());
+  }
+  announcer.SetEnabled(true);
+}
+
+void Program::Guarded(const std::function<void()>& handler) { guard.Run(handler); }
+
+void Program::Act(KeyAction action) {
+  switch (action) {
+    case KeyAction::Once:
+      return Guarded([this] { Button2Click(); });
+    case KeyAction::StartStop:
+      return Guarded([this] { Button1Click(); });
+    case KeyAction::NextMode:
+    case KeyAction::PreviousMode:
+      return Guarded([this, action] {
+        const int count = static_cast<int>(panel.ComboBox1.Items().size());
+        const int step = action == KeyAction::NextMode ? 1 : count - 1;
+        const int from = panel.AnalysisMode() < 0 ? (step == 1 ? count - 1 : 0) : panel.AnalysisMode();
+        panel.ComboBox1.SetItemIndex((from + step) % count);
+      });
+    case KeyAction::VolumeUp:
+    case KeyAction::VolumeDown:
+      return Guarded([this, action] { panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps); });
+    case KeyAction::BalanceLeft:
+    case KeyAction::BalanceRight:
+      return Guarded([this, action] {
+        panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
+      });
+    case KeyAction::Mute:
+      return Guarded([this] { announcer.Say(mute.Toggle() ? QStringLiteral("muted") : QStringLiteral("sound on")); });
+    case KeyAction::OpenGenerator:
+      return Guarded([this] { Button3Click(); });
+    case KeyAction::GeneratorPlay:
+      return Guarded([this] { generatorPanel.btnPlayClick(); });
+    case KeyAction::CloseGenerator:
+      form2->close();  // the window's own close: its handler runs guarded
+      return;
+    case KeyAction::Explain:
+      announcer.Say(ExplainLastCue());
+      return;
+    case KeyAction::SpeakLatency:
+      announcer.Say(LatencyWords(latency.Median(), latency.Count()));
+      return;
+    case KeyAction::ToggleSpeech:
+      if (announcer.Enabled()) announcer.SetEnabled(false);
+      else SpeechOn();
+      return;
+  }
+}
+
+QString Program::ExplainLastCue() const {
+  const int mode = panel.AnalysisMode();
+  if (mode == 3) return BirdWords(lastBands, unit->MaxX);
+  if (mode < 0) return ModeWords(mode, QString());
+  return TramWords(volume.Left(), volume.Right(), panel.ScrollBar1.Position(), panel.ScrollBar1.Max());
+}
+
+void Program::ChooseCamera(int index) {
+  const QStringList names = CameraNames();
+  if (auto* qtDriver = dynamic_cast<QtCaptureDriver*>(driver)) {
+    CaptureSource source = qtDriver->Source();
+    source.kind = CaptureSource::Kind::Camera;
+    source.camera = QString::number(index);
+    qtDriver->SetSource(source);
+  }
+  cameraNews = QStringLiteral("Camera: %1, from the next acquisition.").arg(names.value(index, QString::number(index)));
+  announcer.Say(cameraNews);
+  RefreshViews();
+}
+
+void Program::FillCameraMenu() {
+  QMenu* menu = form1->CameraButton()->menu();
+  menu->clear();
+  const QStringList names = CameraNames();
+  if (names.isEmpty()) {
+    menu->addAction(QStringLiteral("No camera found"))->setEnabled(false);
+    return;
+  }
+  const auto* qtDriver = dynamic_cast<QtCaptureDriver*>(driver);
+  const int current = qtDriver == nullptr ? -1 : FindCamera(qtDriver->Source().camera, names);
+  for (int i = 0; i < names.size(); ++i) {
+    QAction* item = menu->addAction(QStringLiteral("%1: %2").arg(i).arg(names[i]));
+    item->setCheckable(true);
+    item->setChecked(i == current);
+    QObject::connect(item, &QAction::triggered, menu, [this, i] { ChooseCamera(i); });
+  }
+}
+
+}  // namespace earsight

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "AccessibleTree.h"
+#include "RecordingSpeaker.h"
+#include "app/Form1.h"
+#include "app/Program.h"
+#include "generator/FakeWaveOutDevice.h"
+#include "generator/Form2.h"
+#include "support/Fakes.h"
+
+namespace earsight {
+namespace {
+
+using testing::FindAccessible;
+
+QImage StepFrame() {
+  QImage frame(352, 288, QImage::Format_RGB32);
+  for (int x = 0; x < 352; ++x)
+    for (int y = 0; y < 288; ++y) frame.setPixel(x, y, x < 100 ? qRgb(230, 230, 230) : qRgb(30, 30, 30));
+  return frame;
+}
+
+// A whole session by keyboard alone: the only way in is a key on the active
+// window, and the only way to find a control or read the outcome is what a
+// screen reader gets (accessible names, values and descriptions).
+class KeyboardSession : public ::testing::Test {
+ protected:
+  KeyboardSession() { driver.frame = StepFrame(); }
+  ProgramOptions Options() {
+    ProgramOptions options;
+    options.snapshotDir = dir.path();
+    options.persistentVolume = false;
+    options.messages = &messages;
+    options.driver = &driver;
+    options.waveOut = &waveOut;
+    options.tramOutput = &tramOutput;
+    options.speech = true;
+    options.speaker = &speaker;
+    return options;
+  }
+  static void Activate(QWidget* window) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+  // A key to whatever has the focus in the active window, as a keyboard would.
+  static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  }
+  QString Description(QWidget* window, const char* name) {
+    QAccessibleInterface* iface = FindAccessible(window, QLatin1String(name));
+    return iface == nullptr ? QStringLiteral("<no %1>").arg(QLatin1String(name)) : iface->text(QAccessible::Description);
+  }
+  QVariant Value(QWidget* window, const char* name) {
+    QAccessibleInterface* iface = FindAccessible(window, QLatin1String(name));
+    if (iface == nullptr || iface->valueInterface() == nullptr) return {};
+    return iface->valueInterface()->currentValue();
+  }
+  QString Text(QWidget* window, const char* name) {
+    QAccessibleInterface* iface = FindAccessible(window, QLatin1String(name));
+    return iface == nullptr ? QString() : iface->text(QAccessible::Value);
+  }
+
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  testing::FakeCaptureDriver driver;
+  testing::FakeWaveOutDevice waveOut;
+  testing::ManualPcmOutput tramOutput;
+  testing::RecordingSpeaker speaker;
+  Program program{Options()};
+};
+
+TEST_F(KeyboardSession, EverythingByKeysAlone) {
+  QWidget* main = program.form1;
+  program.Show();
+  Activate(main);
+  // The focus starts on a control of the window, as it does for a user; the
+  // shortcuts must work whichever field holds it.
+  QAccessibleInterface* volumeField = FindAccessible(main, QStringLiteral("Volume"));
+  ASSERT_NE(volumeField, nullptr);
+  volumeField->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  ASSERT_TRUE(QApplication::focusWidget() == volumeField->object() ||
+              QApplication::focusWidget()->parentWidget() == volumeField->object());
+
+  // A single acquisition in each mode: the three tram modes move the balance
+  // to the bright left, the bird mode plays its pulses.
+  for (int mode = 0; mode < 4; ++mode) {
+    Press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(Text(main, "Analysis mode"), MainPanel::ModeItems()[mode]);
+    const size_t writes = waveOut.WriteCount();
+    Press(Qt::Key_F5);
+    ASSERT_TRUE(messages.errors.isEmpty()) << mode << messages.errors.join(QLatin1Char('\n')).toStdString();
+    if (mode < 3) {
+      EXPECT_LT(Value(main, "Balance").toInt(), 50) << mode;
+      EXPECT_TRUE(Description(main, "Single acquisition").startsWith(QLatin1String("Shows Stop."))) << mode;
+      Press(Qt::Key_F5);  // the tram sound stops
+      EXPECT_TRUE(Description(main, "Single acquisition").startsWith(QLatin1String("Shows Once."))) << mode;
+      Press(Qt::Key_Right, Qt::AltModifier);  // back to the middle for the next mode
+      Press(Qt::Key_Right, Qt::AltModifier);
+    } else {
+      EXPECT_GE(waveOut.WriteCount(), writes + 7);  // seven pulses at least
+      EXPECT_TRUE(Description(main, "Single acquisition").startsWith(QLatin1String("Shows Once.")));
+    }
+  }
+  EXPECT_EQ(program.latency.Count(), 4);
+
+  // Volume and balance keys act on the same fields as typing and the arrows.
+  const double volume = Value(main, "Volume").toDouble();
+  Press(Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(Value(main, "Volume").toDouble(), volume - 2000);
+  Press(Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(Value(main, "Volume").toDouble(), volume);
+  const int balance = Value(main, "Balance").toInt();
+  Press(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(Value(main, "Balance").toInt(), balance - 10);
+  const uint32_t word = program.volume.Word();
+  ASSERT_NE(word, 0u);
+  Press(Qt::Key_M, Qt::ControlModifier);
+  EXPECT_EQ(program.volume.Word(), 0u);
+  Press(Qt::Key_M, Qt::ControlModifier);
+  EXPECT_EQ(program.volume.Word(), word);
+
+  // A repeating run, started and stopped; a tick of it plays a sweep.
+  Press(Qt::Key_F6);
+  EXPECT_TRUE(Description(main, "Repeating run").startsWith(QLatin1String("Shows Stop.")));
+  const size_t writes = waveOut.WriteCount();
+  QTest::qWait(2300);  // one tick at the 2 s start-up interval
+  EXPECT_GE(waveOut.WriteCount(), writes + 7);
+  Press(Qt::Key_F6);
+  EXPECT_TRUE(Description(main, "Repeating run").startsWith(QLatin1String("Shows Start.")));
+  EXPECT_GE(program.latency.Count(), 5);
+
+  // The generator: opened, switched to continuous play, played and stopped, closed.
+  Press(Qt::Key_G, Qt::ControlModifier);
+  QWidget* generator = program.form2;
+  ASSERT_TRUE(generator->isVisible());
+  Activate(generator);
+  QAccessibleInterface* mode = FindAccessible(generator, QStringLiteral("Generator mode"));
+  ASSERT_NE(mode, nullptr);
+  // Tab along the window's own order to the mode list.
+  for (int i = 0; i < 40 && QApplication::focusWidget() != mode->object(); ++i) Press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), mode->object());
+  Press(Qt::Key_Down);
+  EXPECT_EQ(Text(generator, "Generator mode"), QStringLiteral("Continuous"));
+  Press(Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(Description(generator, "Generator play").startsWith(QLatin1String("Shows Stop.")));
+  EXPECT_TRUE(waveOut.WaitForWrites(waveOut.WriteCount() + 1));
+  Press(Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(Description(generator, "Generator play").startsWith(QLatin1String("Shows Play.")));
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(generator->isVisible());
+
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  const QStringList said = speaker.Said();
+  EXPECT_TRUE(said.contains(QStringLiteral("started")));
+  EXPECT_TRUE(said.contains(QStringLiteral("stopped")));
+  EXPECT_TRUE(said.contains(QStringLiteral("muted")));
+}
+
+}  // namespace
+}  // namespace earsight

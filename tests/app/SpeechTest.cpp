@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "RecordingSpeaker.h"
+#include "app/Announcer.h"
+#include "app/CueWords.h"
+#include "app/Program.h"
+#include "generator/FakeWaveOutDevice.h"
+#include "support/Fakes.h"
+
+namespace earsight {
+namespace {
+
+// A frame dark on the left and bright on the right, with a few vertical edges.
+QImage StepFrame() {
+  QImage frame(352, 288, QImage::Format_RGB32);
+  for (int x = 0; x < 352; ++x) {
+    const int level = x < 250 ? 20 : 230;
+    for (int y = 0; y < 288; ++y) frame.setPixel(x, y, qRgb(level, level, level));
+  }
+  return frame;
+}
+
+class Speech : public ::testing::Test {
+ protected:
+  Speech() {
+    driver.frame = StepFrame();
+    program.Show();
+    EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("speech on")});
+    speaker.log.clear();
+  }
+  ProgramOptions Options() {
+    ProgramOptions options;
+    options.snapshotDir = dir.path();
+    options.persistentVolume = false;
+    options.messages = &messages;
+    options.driver = &driver;
+    options.waveOut = &waveOut;
+    options.tramOutput = &tramOutput;
+    options.speech = true;
+    options.speaker = &speaker;
+    return options;
+  }
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  testing::FakeCaptureDriver driver;
+  testing::FakeWaveOutDevice waveOut;
+  testing::ManualPcmOutput tramOutput;
+  testing::RecordingSpeaker speaker;
+  Program program{Options()};
+};
+
+TEST_F(Speech, ModeStartStopAndErrorsAreSaid) {
+  speaker.log.clear();
+  program.Act(KeyAction::NextMode);  // from the bird mode round to the first
+  program.Act(KeyAction::StartStop);
+  program.Act(KeyAction::StartStop);
+  program.Act(KeyAction::PreviousMode);
+  EXPECT_EQ(speaker.Said(), (QStringList{QStringLiteral("mode 1, Trams (2 halves of brightness)"),
+                                        QStringLiteral("started"), QStringLiteral("stopped"),
+                                        QStringLiteral("mode 4, 7 birds (max&min horisontal gradient)")}));
+
+  // An error is said as well as shown.
+  speaker.log.clear();
+  driver.canCreate = false;
+  driver.grabResult = 0;
+  QFile blocker(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
+  QFile::remove(blocker.fileName());
+  ASSERT_TRUE(QDir(dir.path()).mkpath(blocker.fileName()));  // a folder where the fallback frame should be
+  program.Act(KeyAction::Once);
+  ASSERT_EQ(messages.errors.size(), 1);
+  ASSERT_EQ(speaker.Said().size(), 1);
+  EXPECT_TRUE(messages.errors[0].startsWith(speaker.Said()[0])) << speaker.Said()[0].toStdString();
+}
+
+TEST_F(Speech, ExplainSaysWhereTheTramIs) {
+  program.Act(KeyAction::NextMode);  // brightness halves: the bright right half pulls the tram right
+  program.Act(KeyAction::Once);
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_GT(program.volume.Right(), program.volume.Left());
+  speaker.log.clear();
+  program.Act(KeyAction::Explain);
+  const double share = double(program.volume.Right()) / (program.volume.Left() + program.volume.Right());
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("tram %1 percent right").arg(std::lround(share * 100))});
+}
+
+TEST_F(Speech, ExplainSaysEachBandsStrongestEdgeAndNothingIsSaidOverThePulses) {
+  ASSERT_EQ(program.panel.AnalysisMode(), 3);
+  program.Act(KeyAction::Explain);
+  EXPECT_EQ(speaker.Said().value(0), QStringLiteral("no bird cue yet"));
+  program.Act(KeyAction::Once);
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_EQ(program.lastBands.size(), 7u);
+  // The pulses were played with the voice held, and the voice let go after them.
+  const int held = speaker.log.indexOf(QStringLiteral("pause"));
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(speaker.log.indexOf(QStringLiteral("resume")), held + 1);
+  EXPECT_GT(waveOut.WriteCount(), 0u);
+
+  speaker.log.clear();
+  program.Act(KeyAction::Explain);
+  ASSERT_EQ(speaker.Said().size(), 1);
+  const QStringList parts = speaker.Said()[0].split(QStringLiteral(". "));
+  ASSERT_EQ(parts.size(), 7);
+  // The step frame's strongest edge is the step at column 250 in every band.
+  const int percent = std::lround(100.0 * program.lastBands[2].MaxCol / program.unit->MaxX);
+  EXPECT_NEAR(program.lastBands[2].MaxCol, 250, 2);
+  EXPECT_EQ(parts[2], QStringLiteral("band 3, strongest edge %1 percent from the left").arg(percent));
+}
+
+TEST(Announcer, TextsSaidDuringASweepWaitUntilItEnds) {
+  testing::RecordingSpeaker speaker;
+  Announcer announcer(&speaker, true);
+  {
+    const SweepScope sweep(announcer);
+    announcer.Say(QStringLiteral("camera lost"));
+  }
+  announcer.Say(QStringLiteral("after"));
+  EXPECT_EQ(speaker.log, (QStringList{QStringLiteral("pause"), QStringLiteral("resume"), QStringLiteral("say: camera lost"),
+                                      QStringLiteral("say: after")}));
+}
+
+TEST(Announcer, SpeechOffSaysSoOnceThenNothing) {
+  testing::RecordingSpeaker speaker;
+  Announcer announcer(&speaker, true);
+  announcer.SetEnabled(false);
+  announcer.Say(QStringLiteral("unheard"));
+  announcer.SetEnabled(true);
+  EXPECT_EQ(speaker.Said(), (QStringList{QStringLiteral("speech off"), QStringLiteral("speech on")}));
+  Announcer silent(nullptr, true);  // no voice at all
+  EXPECT_FALSE(silent.Enabled());
+  silent.Say(QStringLiteral("nothing happens"));
+}
+
+TEST(CueWords, TramPlaceFromTheVolumeShareOrTheBar) {
+  const struct {
+    int left, right, bar;
+    const char* words;
+  } rows[] = {
+      {3000, 7000, 0, "tram 70 percent right"},
+      {7000, 3000, 100, "tram 70 percent left"},
+      {5000, 5000, 0, "tram in the middle"},
+      {0, 0, 80, "tram 80 percent right"},  // muted: the bar tells
+      {0, 65535, 50, "tram 100 percent right"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(TramWords(row.left, row.right, row.bar, 100).toStdString(), row.words) << row.left << "/" << row.right;
+}
+
+}  // namespace
+}  // namespace earsight
