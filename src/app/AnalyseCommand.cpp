@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Program.h"
 #include "acquisition/BitmapFile.h"
+#include "generator/SilentWaveOutDevice.h"
 #include "platform/Errors.h"
 #include "platform/MessageSink.h"
 
@@ -164,7 +167,7 @@ class Json {
   bool first_ = true;
 };
 
-std::string Report(const Program& program, int mode, const QString& error) {
+std::string Report(const Program& program, int mode, const QString& error, const std::vector<BirdBand>& birds) {
   const Unit1State& unit = *program.unit;
   const MainPanel& panel = program.panel;
   Json json;
@@ -208,8 +211,21 @@ std::string Report(const Program& program, int mode, const QString& error) {
   json.Key("volume").Raw("[").Integer(program.volume.Left()).Raw(", ").Integer(program.volume.Right()).Raw("]");
   json.Key("ScrollBar1").Integer(panel.ScrollBar1.Position());
   json.Key("CurrentBand").Integer(program.reduction.CurrentBand);
-  // The bird sweep reports the bands it played here once it exists.
-  json.Key("birds").Raw("[]");
+  json.Key("birds").Raw("[");
+  for (size_t i = 0; i < birds.size(); ++i) {
+    const BirdBand& b = birds[i];
+    json.Raw(i == 0 ? "\n    {" : ",\n    {");
+    const std::pair<const char*, int32_t> fields[] = {
+        {"band", b.band},       {"MaxCol", b.MaxCol},   {"MinCol", b.MinCol},   {"L1", b.L1},
+        {"R1", b.R1},           {"L2", b.L2},           {"R2", b.R2},           {"se1LLev", b.se1LLev},
+        {"se1RLev", b.se1RLev}, {"se2LLev", b.se2LLev}, {"se2RLev", b.se2RLev}, {"seLfreq", b.seLfreq},
+        {"seRfreq", b.seRfreq}};
+    for (size_t f = 0; f < std::size(fields); ++f) {
+      json.Raw(f == 0 ? "\"" : ", \"").Raw(fields[f].first).Raw("\": ").Integer(fields[f].second);
+    }
+    json.Raw("}");
+  }
+  json.Raw(birds.empty() ? "]" : "\n  ]");
   return json.Finish();
 }
 
@@ -231,7 +247,11 @@ int RunAnalyse(const QStringList& args) {
   ProgramOptions programOptions;
   programOptions.persistentVolume = false;
   programOptions.messages = &messages;
+  SilentWaveOutDevice silent;  // the sweep computes its pulses but plays nothing
+  programOptions.waveOut = &silent;
   Program program(programOptions);
+  std::vector<BirdBand> birds;
+  program.birds->OnBand = [&birds](const BirdBand& band) { birds.push_back(band); };
   program.volume.SetWord(static_cast<uint32_t>(options.left) | static_cast<uint32_t>(options.right) << 16);
   program.reduction.CurrentBand = options.currentBand;
   program.panel.ComboBox1.SetItemIndex(options.mode);
@@ -252,7 +272,7 @@ int RunAnalyse(const QStringList& args) {
   } catch (const std::exception& e) {
     error = QString::fromLocal8Bit(e.what());
   }
-  const std::string report = Report(program, program.panel.AnalysisMode(), error);
+  const std::string report = Report(program, program.panel.AnalysisMode(), error, birds);
   std::fwrite(report.data(), 1, report.size(), stdout);
   std::fflush(stdout);
   return error.isNull() ? 0 : 1;

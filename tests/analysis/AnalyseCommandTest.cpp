@@ -110,7 +110,16 @@ TEST(AnalyseCommand, PrintsExactlyTheKeysOfEachModeWithNullsWhereAModeHasNoValue
     } else {
       EXPECT_TRUE(json["Bands"].isNull());
     }
-    EXPECT_EQ(json["birds"].toArray().size(), 0);
+    // The sweep reports each band it played; only mode 3 sweeps.
+    const QJsonArray birds = json["birds"].toArray();
+    ASSERT_EQ(birds.size(), mode == 3 ? 7 : 0) << mode;
+    for (int k = 1; k <= birds.size(); ++k) {
+      const QJsonObject band = birds[k - 1].toObject();
+      EXPECT_EQ(band.size(), 13);
+      EXPECT_EQ(band["band"].toInt(), k);
+      EXPECT_EQ(band["seLfreq"].toInt(), 80 * k);
+      EXPECT_EQ(band["seRfreq"].toInt(), 130 * k);
+    }
     EXPECT_EQ(json["CurrentBand"].toInt(), 1);
   }
 }
