@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Commands.h"
 #include "Program.h"
 #include "acquisition/BitmapFile.h"
 #include "generator/SilentWaveOutDevice.h"
@@ -57,14 +58,6 @@ struct AnalyseOptions {
   int right = 65535;
   int currentBand = 1;
 };
-
-bool ParseInt(const QString& text, int low, int high, int& out) {
-  bool ok = false;
-  const int value = text.toInt(&ok);
-  if (!ok || value < low || value > high) return false;
-  out = value;
-  return true;
-}
 
 // Fills options from the arguments; returns an error text for bad usage.
 QString Parse(const QStringList& args, AnalyseOptions& options) {

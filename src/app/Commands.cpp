@@ -27,6 +27,14 @@ const Command* FindCommand(const QString& name) {
   return nullptr;
 }
 
+bool ParseInt(const QString& text, int low, int high, int& out) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
 QStringList CommandSummaries() {
   QStringList lines;
   for (const Command& command : kCommands) {

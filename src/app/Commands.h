@@ -17,4 +17,8 @@ struct Command {
 const Command* FindCommand(const QString& name);
 QStringList CommandSummaries();
 
+// Reads a whole decimal number within low..high into out; false (out unchanged)
+// when the text is not one.
+bool ParseInt(const QString& text, int low, int high, int& out);
+
 }  // namespace earsight

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Commands.h"
 #include "Program.h"
 #include "generator/MixingRecorder.h"
 #include "platform/MessageSink.h"
@@ -76,14 +77,6 @@ struct RunOptions {
   QString audioOut;
   QString snapshotDir;
 };
-
-bool ParseInt(const QString& text, int low, int high, int& out) {
-  bool ok = false;
-  const int value = text.toInt(&ok);
-  if (!ok || value < low || value > high) return false;
-  out = value;
-  return true;
-}
 
 QString Parse(const QStringList& args, RunOptions& options) {
   for (int i = 0; i < args.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Commands.h"
 #include "generator/RecordingWaveOutDevice.h"
 #include "generator/Synthesis.h"
 
@@ -49,14 +50,6 @@ struct ToneOptions {
   int blocks = 1;
   QString out;
 };
-
-bool ParseInt(const QString& text, int low, int high, int& out) {
-  bool ok = false;
-  const int value = text.toInt(&ok);
-  if (!ok || value < low || value > high) return false;
-  out = value;
-  return true;
-}
 
 // Fills options from the arguments; returns an error text for bad usage.
 QString Parse(const QStringList& args, ToneOptions& options) {
