@@ -148,9 +148,12 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
   ASSERT_EQ(QApplication::focusWidget(), mode->object());
   Press(Qt::Key_Down);
   EXPECT_EQ(Text(generator, "Generator mode"), QStringLiteral("Continuous"));
+  // Counted before the key: the worker may write its first blocks before the
+  // key press returns.
+  const size_t beforePlay = waveOut.WriteCount();
   Press(Qt::Key_P, Qt::ControlModifier);
   EXPECT_TRUE(Description(generator, "Generator play").startsWith(QLatin1String("Shows Stop.")));
-  EXPECT_TRUE(waveOut.WaitForWrites(waveOut.WriteCount() + 1));
+  EXPECT_TRUE(waveOut.WaitForWrites(beforePlay + 1));
   Press(Qt::Key_P, Qt::ControlModifier);
   EXPECT_TRUE(Description(generator, "Generator play").startsWith(QLatin1String("Shows Play.")));
   Press(Qt::Key_Escape);
