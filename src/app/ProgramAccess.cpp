@@ -65,8 +65,9 @@ void Program::WireAccess(const ProgramOptions& options) {
   menu->setAccessibleName(QStringLiteral("Cameras"));
   menu->setAccessibleDescription(QStringLiteral("The cameras there are; the chosen one is checked."));
   form1->CameraButton()->setMenu(menu);
+  // Filled as it opens: the list is fresh, and start-up does not wait for the
+  // media back end to enumerate devices.
   QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { FillCameraMenu(); });
-  FillCameraMenu();
   RefreshViews();
 }
 

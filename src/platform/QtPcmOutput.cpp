@@ -65,16 +65,16 @@ class QtPcmOutput::Engine : public QObject {
 
 QtPcmOutput::QtPcmOutput(int bufferMs) : bufferMs_(bufferMs) {
   thread_.setObjectName(QStringLiteral("earsight-pcm-output"));
-  thread_.start(QThread::TimeCriticalPriority);
   engine_ = new Engine;
-  engine_->moveToThread(&thread_);
+  engine_->moveToThread(&thread_);  // before the thread runs: nothing else touches the engine yet
+  thread_.start(QThread::TimeCriticalPriority);
 }
 
 QtPcmOutput::~QtPcmOutput() {
   Stop();
-  QMetaObject::invokeMethod(engine_, [this] { delete engine_; }, Qt::BlockingQueuedConnection);
   thread_.quit();
   thread_.wait();
+  delete engine_;  // its thread has ended and its sink is gone: nothing else uses it
 }
 
 bool QtPcmOutput::Start(PcmSource& source) {
