@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build, then an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, then the playback worker's
-# tests under ThreadSanitizer. Tests that need a sound server run against a
-# private PulseAudio server with a null sink.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, then the tests of the
+# threads (audio engine, voices, WAV writer, playback worker) under
+# ThreadSanitizer. Tests that need a sound server run against a private
+# PulseAudio server with a null sink.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -33,10 +34,8 @@ run_suite "normal" "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARSIG
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "address+undefined" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_SANITIZE=address,undefined
-if grep -rqs "worker" "$root/tests/generator/CMakeLists.txt"; then
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
-    EARSIGHT_TARGETS=generator_worker_tests \
-    run_suite "thread" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
-    -DEARSIGHT_SANITIZE=thread -- -L worker
-fi
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
+  EARSIGHT_TARGETS="generator_worker_tests audio_tests" \
+  run_suite "thread" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
+  -DEARSIGHT_SANITIZE=thread -- -L threads
 echo "All test suites passed."

@@ -17,7 +17,9 @@
 
 #include "generator/GeneratorPanel.h"
 #include "generator/Playback.h"
-#include "generator/QtWaveOutDevice.h"
+#include "audio/AudioEngine.h"
+#include "audio/GeneratorVoice.h"
+#include "audio/SoundServerBackend.h"
 
 namespace {
 
@@ -119,7 +121,9 @@ int main(int argc, char** argv) {
   earsight::GeneratorParameters parameters;
   earsight::GeneratorPanel panel(parameters);
   earsight::WaveVolume volume;
-  earsight::QtWaveOutDevice device(&volume);
+  earsight::SoundServerBackend backend;
+  earsight::AudioEngine engine(backend, &volume);
+  earsight::GeneratorVoice device(engine);
   StderrMessages messages;
   earsight::Playback playback(panel, device, messages);
   // The bird cue's settings.

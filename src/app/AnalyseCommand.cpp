@@ -16,7 +16,7 @@
 #include "Commands.h"
 #include "Program.h"
 #include "acquisition/BitmapFile.h"
-#include "generator/SilentWaveOutDevice.h"
+#include "audio/PacedClockBackend.h"
 #include "platform/Errors.h"
 #include "platform/MessageSink.h"
 
@@ -240,8 +240,8 @@ int RunAnalyse(const QStringList& args) {
   ProgramOptions programOptions;
   programOptions.persistentVolume = false;
   programOptions.messages = &messages;
-  SilentWaveOutDevice silent;  // the sweep computes its pulses but plays nothing
-  programOptions.waveOut = &silent;
+  PacedClockBackend silent;  // the sweep computes its pulses but plays nothing
+  programOptions.audioBackend = &silent;
   Program program(programOptions);
   std::vector<BirdBand> birds;
   program.birds->OnBand = [&birds](const BirdBand& band) { birds.push_back(band); };

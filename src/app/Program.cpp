@@ -2,17 +2,15 @@
 
 #include <QApplication>
 #include <QSettings>
-#include <QThread>
 
 #include "Accessibility.h"
 #include "Form1.h"
 #include "acquisition/PixelReadout.h"
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
-#include "generator/QtWaveOutDevice.h"
+#include "audio/SoundServerBackend.h"
 #include "platform/MediaPlayerBar.h"
 #include "platform/QtMessageSink.h"
-#include "platform/QtPcmOutput.h"
 
 namespace earsight {
 
@@ -57,11 +55,14 @@ Program::Program(const ProgramOptions& options)
   analysis = std::make_unique<Reduction>(*unit, panel, reduction, balance);
   cycle = std::make_unique<AcquisitionCycle>(panel, *unit, *driver, Timer1, *this);
 
-  waveOut = options.waveOut;
-  if (waveOut == nullptr) {
-    ownWaveOut = std::make_unique<QtWaveOutDevice>(&volume);
-    waveOut = ownWaveOut.get();
+  AudioBackend* backend = options.audioBackend;
+  if (backend == nullptr) {
+    ownBackend = std::make_unique<SoundServerBackend>();
+    backend = ownBackend.get();
   }
+  engine = std::make_unique<AudioEngine>(*backend, &volume);
+  generatorVoice = std::make_unique<GeneratorVoice>(*engine);
+  waveOut = options.waveOut != nullptr ? options.waveOut : generatorVoice.get();
   generatorMessages = std::make_unique<MessageLimiter>(*messages);
   playback = std::make_unique<Playback>(generatorPanel, *waveOut, *generatorMessages);
   generatorPanel.OnPlayClick = [this] {
@@ -70,12 +71,7 @@ Program::Program(const ProgramOptions& options)
   };
   generatorPanel.OnClose = [this] { playback->FormClose(); };
 
-  tramOutput = options.tramOutput;
-  if (tramOutput == nullptr) {
-    ownTramOutput = std::make_unique<QtPcmOutput>();
-    tramOutput = ownTramOutput.get();
-  }
-  MediaPlayer1 = std::make_unique<TramPlayer>(volume, *tramOutput, TramPlayer::DefaultDataFolders());
+  MediaPlayer1 = std::make_unique<TramPlayer>(*engine, TramPlayer::DefaultDataFolders());
   form1->MediaPlayer1()->SetPlayer(MediaPlayer1.get());
   cue = std::make_unique<CuePreparation>(generatorPanel, *MediaPlayer1, [this] { playback->OpenAudio(); });
   birds = std::make_unique<BirdSweep>(
@@ -85,12 +81,21 @@ Program::Program(const ProgramOptions& options)
                           playback->TogglePlayback();
                           latency.CueLeft();  // the first pulse is queued
                         },
-                        [](int ms) { QThread::msleep(ms); }});
+                        [](int) {}});  // the generator's voice keeps the pulses' rhythm
   analysis->BirdSweep = [this] {
-    const SweepScope quiet(announcer);  // no speech over the pulses
+    announcer.SweepBegan();  // no speech over the pulses, which play on after the sweep returns
     lastBands.clear();
-    birds->Run();
+    waveOut->DropWaitingPulses();  // a newer frame: its sweep replaces what is left of the last one
+    try {
+      birds->Run();
+    } catch (...) {
+      ReleaseSpeechAfterPulses();
+      throw;
+    }
+    ReleaseSpeechAfterPulses();
   };
+  speechHold.setInterval(10);
+  QObject::connect(&speechHold, &QTimer::timeout, [this] { ReleaseSpeechAfterPulses(); });
 
   form1->OnShow = [this] { FormShow(); };
   form1->OnButton1Click = [this] { Button1Click(); };
@@ -106,6 +111,7 @@ Program::Program(const ProgramOptions& options)
 
 Program::~Program() {
   Timer1.SetEnabled(false);
+  speechHold.stop();
   mute.Release();  // the saved volume is the user's, not the silence
   guard.AfterEvent = nullptr;  // no view refresh while the windows go
   birds.reset();
@@ -113,7 +119,9 @@ Program::~Program() {
   form1->MediaPlayer1()->SetPlayer(nullptr);
   cue.reset();
   MediaPlayer1.reset();
-  ownTramOutput.reset();
+  generatorVoice.reset();
+  engine.reset();  // stops the back end
+  ownBackend.reset();
   cycle.reset();
   grabber.reset();
   ownDriver.reset();
@@ -158,6 +166,16 @@ void Program::LoadPixels() { earsight::LoadPixels(*unit, panel.canvas); }
 void Program::AnalyseFrame() { analysis->AnalyseFrame(); }
 void Program::PrepareCue() { cue->PrepareCue(panel.AnalysisMode()); }
 void Program::StopTramSound() { cue->StopTramSound(); }
+
+void Program::ReleaseSpeechAfterPulses() {
+  // Only the engine's own voice says when its pulses have played.
+  if (waveOut != generatorVoice.get() || generatorVoice->Idle()) {
+    speechHold.stop();
+    announcer.SweepEnded();
+  } else if (!speechHold.isActive()) {
+    speechHold.start();
+  }
+}
 
 void Program::RefreshViews() {
   QString status = latency.Count() == 0

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "analysis/BirdSweep.h"
 #include "analysis/Reduction.h"
 #include "analysis/ReductionState.h"
+#include "audio/AudioBackend.h"
+#include "audio/AudioEngine.h"
+#include "audio/GeneratorVoice.h"
 #include "cue/Balance.h"
 #include "cue/CuePreparation.h"
 #include "cue/TramPlayer.h"
@@ -27,7 +31,6 @@
 #include "platform/EventGuard.h"
 #include "platform/MessageLimiter.h"
 #include "platform/MessageSink.h"
-#include "platform/PcmOutput.h"
 #include "platform/QtCaptureDriver.h"
 #include "platform/QtIntervalTimer.h"
 #include "platform/WaveOutDevice.h"
@@ -47,10 +50,10 @@ struct ProgramOptions {
   MessageSink* messages = nullptr;
   // Replaces the capture driver (tests); null for the Qt driver.
   CaptureDriver* driver = nullptr;
-  // Replaces the sound output (tests, headless runs); null for the Qt device.
+  // Where the sound goes (tests, headless runs); null for the sound server.
+  AudioBackend* audioBackend = nullptr;
+  // Replaces the tone generator's voice (tests); null for the engine's.
   WaveOutDevice* waveOut = nullptr;
-  // Replaces the tram sound's output (tests, headless runs); null for the Qt output.
-  PcmOutput* tramOutput = nullptr;
   // Spoken announcements (the windows); headless commands stay silent.
   bool speech = false;
   // Replaces the speech engine (tests); null for Qt's, made when speech is first on.
@@ -111,11 +114,12 @@ class Program : public AcquisitionSteps {
   std::unique_ptr<FrameGrabber> grabber;
   std::unique_ptr<Reduction> analysis;
   std::unique_ptr<AcquisitionCycle> cycle;
-  std::unique_ptr<WaveOutDevice> ownWaveOut;
+  // Sound: one engine mixing the tram sound and the tone generator.
+  std::unique_ptr<AudioBackend> ownBackend;
+  std::unique_ptr<AudioEngine> engine;
+  std::unique_ptr<GeneratorVoice> generatorVoice;
   WaveOutDevice* waveOut = nullptr;
-  std::unique_ptr<Playback> playback;  // the tone generator's output
-  std::unique_ptr<PcmOutput> ownTramOutput;
-  PcmOutput* tramOutput = nullptr;
+  std::unique_ptr<Playback> playback;        // the tone generator's output
   std::unique_ptr<TramPlayer> MediaPlayer1;  // the tram sound
   std::unique_ptr<CuePreparation> cue;
   std::unique_ptr<BirdSweep> birds;
@@ -137,6 +141,9 @@ class Program : public AcquisitionSteps {
   void FillCameraMenu();
   void SpeechOn();
   void Guarded(const std::function<void()>& handler);
+  // Lets the held speech go once the sweep's pulses have played.
+  void ReleaseSpeechAfterPulses();
+  QTimer speechHold;
 };
 
 }  // namespace earsight

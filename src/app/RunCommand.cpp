@@ -21,7 +21,8 @@
 
 #include "Commands.h"
 #include "Program.h"
-#include "generator/MixingRecorder.h"
+#include "audio/PacedClockBackend.h"
+#include "audio/WavWriter.h"
 #include "platform/MessageSink.h"
 
 namespace earsight {
@@ -211,9 +212,10 @@ void AppendString(std::string& out, const QString& text) {
 
 class Run {
  public:
-  Run(const RunOptions& options, Program& program, MixingRecorder* recorder)
-      : options_(options), program_(program), recorder_(recorder),
-        begin_(recorder != nullptr ? recorder->StartTime() : std::chrono::steady_clock::now()) {
+  // clock: the WAV file's clock, whose frame 0 is the run's beginning; null when the sound goes to the device.
+  Run(const RunOptions& options, Program& program, const PacedClockBackend* clock)
+      : options_(options), program_(program),
+        begin_(clock != nullptr ? clock->StartTime() : std::chrono::steady_clock::now()) {
     program_.birds->OnBand = [this](const BirdBand& band) { bands_.push_back(band); };
     bands_.reserve(7);
     auto previous = program_.guard.OnError;
@@ -340,34 +342,38 @@ class Run {
   }
 
   // Lets the started sound play out: the tram sound to its end (or, after an
-  // interruption, only briefly) and the queued pulses.
+  // interruption, only briefly) and the queued pulses, then what the device
+  // still holds.
   void Drain(bool brief) {
     const TramPlayer& tram = *program_.MediaPlayer1;
-    const int tramMs = static_cast<int>((tram.Frames() - tram.Position()) * 1000 / WaveOutDevice::kSampleRate);
-    // A sound device gives no word when its queue has played; wait for a full queue of blocks and the server's buffer.
+    const int tramMs = static_cast<int>((tram.Frames() - tram.Position()) * 1000 / kSampleRate);
     const int pulsesMs = program_.playback->IsOpen()
-                             ? static_cast<int>(int64_t{BlockQueue::kSlots} * program_.playback->BlockBytes() * 1000 /
-                                                (WaveOutDevice::kBytesPerFrame * WaveOutDevice::kSampleRate)) + 200
+                             ? static_cast<int>(int64_t{GeneratorVoice::kSlots} * program_.playback->BlockBytes() *
+                                                1000 / (kBytesPerFrame * kSampleRate))
                              : 0;
-    const auto start = std::chrono::steady_clock::now();
-    auto pulsesDone = [&] {
-      if (recorder_ != nullptr) return recorder_->GeneratorIdle();
-      return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(pulsesMs);
+    const int64_t heldFrames = program_.engine->Running() ? program_.engine->Backend().LatencyFrames() : 0;
+    int64_t silentSince = -1;  // the timeline frame from which nothing was left to play
+    auto playedOut = [&] {
+      if (!program_.generatorVoice->Idle() || tram.IsPlaying()) {
+        silentSince = -1;
+        return false;
+      }
+      if (silentSince < 0) silentSince = program_.engine->Timeline();
+      return program_.engine->Timeline() - silentSince >= heldFrames;
     };
     if (brief) {
       signals_.OnInterrupt = nullptr;
-      const auto until = start + std::chrono::milliseconds(300);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
       QEventLoop loop;
-      while ((!pulsesDone() || tram.IsPlaying()) && std::chrono::steady_clock::now() < until)
+      while (!playedOut() && std::chrono::steady_clock::now() < until)
         loop.processEvents(QEventLoop::AllEvents, 5);
       return;
     }
-    WaitUntil([&] { return pulsesDone() && !tram.IsPlaying(); }, std::max(tramMs, pulsesMs) + 2000);
+    WaitUntil(playedOut, std::max(tramMs, pulsesMs) + 2000);
   }
 
   const RunOptions& options_;
   Program& program_;
-  MixingRecorder* recorder_;
   const std::chrono::steady_clock::time_point begin_;
   SignalWatch signals_;
   QEventLoop loop_;
@@ -393,8 +399,15 @@ int RunRun(const QStringList& args) {
     return 2;
   }
 
-  std::unique_ptr<MixingRecorder> recorder;
-  if (!options.audioOut.isEmpty()) recorder = std::make_unique<MixingRecorder>(options.audioOut);
+  WavWriter wav;
+  std::unique_ptr<PacedClockBackend> clock;
+  if (!options.audioOut.isEmpty()) {
+    if (!wav.Open(options.audioOut)) {
+      std::fprintf(stderr, "earsight run: %s\n", qPrintable(wav.Error()));
+      return 1;
+    }
+    clock = std::make_unique<PacedClockBackend>(&wav);
+  }
   StderrMessages messages;
   FallbackDriver fallback;
   ProgramOptions programOptions;
@@ -403,28 +416,20 @@ int RunRun(const QStringList& args) {
       options.snapshotDir.isEmpty() ? qEnvironmentVariable("EARSIGHT_SNAPSHOT_DIR") : options.snapshotDir;
   programOptions.messages = &messages;
   if (options.fallback) programOptions.driver = &fallback;
-  if (recorder) {
-    programOptions.waveOut = &recorder->Generator();
-    programOptions.tramOutput = &recorder->Tram();
-  }
+  programOptions.audioBackend = clock.get();
 
   int status = 0;
   {
     Program program(programOptions);
-    if (recorder) {
-      recorder->SetVolume(&program.volume);
-      if (!recorder->Begin()) {
-        std::fprintf(stderr, "earsight run: %s\n", qPrintable(recorder->Error()));
-        return 1;
-      }
-    }
-    Run run(options, program, recorder.get());
+    // The file keeps the run's timing from its beginning, silences included.
+    if (clock) program.engine->EnsureRunning();
+    Run run(options, program, clock.get());
     status = run.Execute();
-  }  // the program releases its outputs before the file is completed
-  if (recorder) {
-    recorder->End();
-    if (!recorder->Error().isEmpty()) {
-      std::fprintf(stderr, "earsight run: %s\n", qPrintable(recorder->Error()));
+  }  // the program stops its sound before the file is completed
+  if (clock) {
+    wav.Close();
+    if (!wav.Error().isEmpty()) {
+      std::fprintf(stderr, "earsight run: %s\n", qPrintable(wav.Error()));
       if (status == 0) status = 1;
     }
   }

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "Commands.h"
-#include "generator/RecordingWaveOutDevice.h"
+#include "audio/WavWriter.h"
+#include "platform/AudioFormat.h"
 #include "generator/Synthesis.h"
 
 namespace earsight {
@@ -128,24 +129,21 @@ int RunTone(const QStringList& args) {
   parameters.Song2RightLevel = options.right[1];
   const int32_t blockBytes = static_cast<int32_t>(std::trunc(options.multiplier)) << 10;
 
-  RecordingWaveOutDevice device(options.out, RecordingWaveOutDevice::Pace::Fast);
-  DoneEvent done;
-  if (!device.Open(blockBytes, done)) {
-    std::fprintf(stderr, "earsight tone: %s\n", qPrintable(device.Error()));
+  WavWriter wav;
+  if (!wav.Open(options.out)) {
+    std::fprintf(stderr, "earsight tone: %s\n", qPrintable(wav.Error()));
     return 1;
   }
-  done.Wait();  // opened
   std::vector<int16_t> stereo(static_cast<size_t>(blockBytes) / 2);
   std::vector<int16_t> left(static_cast<size_t>(blockBytes) / 4 + 1), right(left.size());
   double leftClock = 0, rightClock = 0;
   for (int k = 0; k < options.blocks; ++k) {
     SynthesizeStereoBlock(parameters, stereo.data(), left.data(), right.data(), blockBytes / 2, leftClock, rightClock);
-    device.Write(stereo.data());
-    done.Wait();  // written: its buffer may be refilled
+    wav.Append(stereo.data(), blockBytes / kBytesPerFrame);
   }
-  device.Close();
-  if (!device.Error().isEmpty()) {
-    std::fprintf(stderr, "earsight tone: %s\n", qPrintable(device.Error()));
+  wav.Close();
+  if (!wav.Error().isEmpty()) {
+    std::fprintf(stderr, "earsight tone: %s\n", qPrintable(wav.Error()));
     return 1;
   }
   return 0;

@@ -9,11 +9,13 @@
 
 namespace earsight {
 
-TramPlayer::TramPlayer(const WaveVolume& volume, PcmOutput& output, QStringList dataFolders)
-    : volume_(volume), output_(output), dataFolders_(std::move(dataFolders)) {}
+TramPlayer::TramPlayer(AudioEngine& engine, QStringList dataFolders)
+    : engine_(engine), dataFolders_(std::move(dataFolders)) {
+  engine_.AddVoice(*this);
+}
 
 TramPlayer::~TramPlayer() {
-  output_.Stop();
+  engine_.RemoveVoice(*this);
   Close();
 }
 
@@ -48,7 +50,7 @@ void TramPlayer::Open() {
                        .arg(fileName_, searched.join(QStringLiteral(", "))));
   }
   auto sound = std::make_unique<const DecodedSound>(DecodeSoundFile(path));
-  if (!output_.Running() && !output_.Start(*this)) {
+  if (!engine_.EnsureRunning()) {
     throw AppError(QStringLiteral("Cannot play the sound \"%1\": no sound output device").arg(path));
   }
   sound_ = std::move(sound);
@@ -82,26 +84,18 @@ void TramPlayer::Back() {
   position_ = 0;
 }
 
-void TramPlayer::Render(int16_t* frames, int count) {
+void TramPlayer::MixInto(int32_t* mix, int frames, int64_t) {
   rendering_ = true;
   const DecodedSound* sound = playingSound_.load();
-  int done = 0;
   if (sound != nullptr && playing_.load()) {
-    const uint32_t word = volume_.Word();
-    const int32_t left = static_cast<int32_t>(word & 0xFFFFu), right = static_cast<int32_t>(word >> 16);
     int64_t at = position_.load();
-    const int64_t available = std::max<int64_t>(0, sound->Frames() - at);
-    done = static_cast<int>(std::min<int64_t>(count, available));
+    const int done = static_cast<int>(std::clamp<int64_t>(sound->Frames() - at, 0, frames));
     const int16_t* from = sound->samples.data() + 2 * at;
-    for (int i = 0; i < done; ++i) {
-      frames[2 * i] = static_cast<int16_t>(from[2 * i] * left / 65535);
-      frames[2 * i + 1] = static_cast<int16_t>(from[2 * i + 1] * right / 65535);
-    }
+    for (int j = 0; j < 2 * done; ++j) mix[j] += from[j];
     at += done;
     position_ = at;
     if (at >= sound->Frames()) playing_ = false;  // played to its end
   }
-  std::fill(frames + 2 * done, frames + 2 * count, int16_t{0});
   rendering_ = false;
 }
 

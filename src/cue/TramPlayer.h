@@ -5,19 +5,19 @@
 #include <memory>
 
 #include "DecodedSound.h"
+#include "audio/AudioEngine.h"
+#include "audio/Voice.h"
 #include "platform/MediaPlayer.h"
-#include "platform/PcmOutput.h"
-#include "platform/WaveVolume.h"
 
 namespace earsight {
 
-// The tram sound's media player: decodes its file once per open and plays it
-// through a continuous output, each channel scaled by the stereo volume word as
-// it is at that moment, so a new balance is heard at once.
-class TramPlayer : public MediaPlayer, public PcmSource {
+// The tram sound's media player: decodes its file once per open and plays it as
+// a voice of the audio engine, which scales it by the stereo volume word as it
+// is at that moment, so a new balance is heard at once.
+class TramPlayer : public MediaPlayer, public Voice {
  public:
   // dataFolders: where the file is looked for after the working folder.
-  TramPlayer(const WaveVolume& volume, PcmOutput& output, QStringList dataFolders);
+  TramPlayer(AudioEngine& engine, QStringList dataFolders);
   ~TramPlayer() override;
 
   void SetFileName(const QString& name) override { fileName_ = name; }
@@ -35,7 +35,7 @@ class TramPlayer : public MediaPlayer, public PcmSource {
   const QString& OpenPath() const { return openPath_; }
 
   // Audio thread.
-  void Render(int16_t* frames, int count) override;
+  void MixInto(int32_t* mix, int frames, int64_t at) override;
 
   // The folders searched after the working folder, in order, for the program.
   static QStringList DefaultDataFolders();
@@ -44,8 +44,7 @@ class TramPlayer : public MediaPlayer, public PcmSource {
   void Close();
   void RequireOpen(const char* action) const;
 
-  const WaveVolume& volume_;
-  PcmOutput& output_;
+  AudioEngine& engine_;
   QStringList dataFolders_;
   QString fileName_;
   QString openPath_;

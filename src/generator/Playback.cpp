@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "RealtimePriority.h"
+#include "platform/RealtimePriority.h"
 #include "Synthesis.h"
 #include "platform/Numerics.h"
 
@@ -91,6 +91,7 @@ void Playback::TogglePlayback() {
   if (!panel_.btnPlay.Is(kPlay)) {
     if (worker_) {
       worker_->Terminate();
+      device_.FinishStream();  // what is queued plays out; nothing follows it
       // Wakes a worker waiting for its next block, so that whoever waits for it
       // next waits one synthesis at most. Blocks already queued play on.
       if (done_) done_->Set();
@@ -141,7 +142,7 @@ void Playback::MakeBlock(int16_t* stereo, bool plot) {
 void Playback::PlayPulse() {
   if (!IsOpen()) return;
   MakeBlock(Stereo(0), !continuousMode_);
-  device_.Write(Stereo(0));
+  device_.WritePulse(Stereo(0));
 }
 
 void Playback::StartWorker(int modeIndex) {
@@ -174,6 +175,7 @@ void Playback::Execute(TServiceThread& self, int modeIndex) {
       MakeBlock(Stereo(i), false);
     }
   }
+  device_.FinishStream();
   const uint64_t id = self.Id();
   QMetaObject::invokeMethod(&uiContext_, [this, id] { WorkerEnded(id); }, Qt::QueuedConnection);
 }

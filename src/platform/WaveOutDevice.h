@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "AudioFormat.h"
 #include "DoneEvent.h"
 
 namespace earsight {
@@ -18,14 +19,15 @@ namespace earsight {
 //   queued again.
 // - Reset drops every queued block, signalling the done-event once for each
 //   (dropped blocks are released like completed ones).
-// - Exists, Open, Reset and Close are called from the controlling thread; Write
-//   from one producer thread at a time. Write neither blocks, locks nor
-//   allocates.
+// - Exists, Open, Reset, Close and DropWaitingPulses are called from the
+//   controlling thread; the writes and FinishStream from one producer thread at
+//   a time (pulses from the controlling thread). Writes neither block, lock nor
+//   allocate.
 class WaveOutDevice {
  public:
-  static constexpr int32_t kSampleRate = 44100;
-  static constexpr int32_t kChannels = 2;
-  static constexpr int32_t kBytesPerFrame = 4;
+  static constexpr int32_t kSampleRate = earsight::kSampleRate;
+  static constexpr int32_t kChannels = earsight::kChannels;
+  static constexpr int32_t kBytesPerFrame = earsight::kBytesPerFrame;
 
   virtual ~WaveOutDevice() = default;
 
@@ -37,6 +39,15 @@ class WaveOutDevice {
   // Queues a copy of blockBytes bytes. Returns false when the device is not open
   // or its queue is full (the block is then not played).
   virtual bool Write(const void* block) = 0;
+  // Queues a copy of a pulse: it plays after the queued blocks, and a device
+  // that keeps a rhythm may start it later. Write marks the blocks as a stream,
+  // which goes on until FinishStream; a pulse ends it.
+  virtual bool WritePulse(const void* block) { return Write(block); }
+  // No more blocks of the stream follow the ones queued.
+  virtual void FinishStream() {}
+  // Drops the pulses that have not started sounding, signalling the done-event
+  // once for each (a new sweep replaces the rest of an old one).
+  virtual void DropWaitingPulses() {}
   virtual void Reset() = 0;
   // Stops playing, drops what is queued and releases the device.
   virtual void Close() = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "generator/BlockQueue.h"
+#include "audio/AudioEngine.h"
 #include "generator/Synthesis.h"
 
 namespace earsight::testing {
@@ -29,7 +29,8 @@ inline std::vector<int16_t> ExpectedPulse(const PulseFields& f, uint32_t volumeW
   std::vector<int16_t> stereo(2048), left(1025), right(1025), out(2048);
   double leftClock = 0, rightClock = 0;
   SynthesizeStereoBlock(p, stereo.data(), left.data(), right.data(), 2048, leftClock, rightClock);
-  ApplyVolume(out.data(), stereo.data(), out.size(), volumeWord);
+  const std::vector<int32_t> mix(stereo.begin(), stereo.end());
+  ApplyVolume(out.data(), mix.data(), out.size(), volumeWord);
   return out;
 }
 

@@ -37,7 +37,7 @@ class KeyboardSession : public ::testing::Test {
     options.messages = &messages;
     options.driver = &driver;
     options.waveOut = &waveOut;
-    options.tramOutput = &tramOutput;
+    options.audioBackend = &audio;
     options.speech = true;
     options.speaker = &speaker;
     return options;
@@ -70,7 +70,7 @@ class KeyboardSession : public ::testing::Test {
   testing::RecordingMessages messages;
   testing::FakeCaptureDriver driver;
   testing::FakeWaveOutDevice waveOut;
-  testing::ManualPcmOutput tramOutput;
+  testing::ManualAudioBackend audio;
   testing::RecordingSpeaker speaker;
   Program program{Options()};
 };

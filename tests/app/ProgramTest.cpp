@@ -19,14 +19,14 @@ namespace earsight {
 namespace {
 
 // The tram sound goes to an output that the test pulls by hand.
-testing::ManualPcmOutput& TramOutput() {
-  static testing::ManualPcmOutput output;
+testing::ManualAudioBackend& Audio() {
+  static testing::ManualAudioBackend output;
   return output;
 }
 
 ProgramOptions Options(const QTemporaryDir& dir, MessageSink* messages, CaptureDriver* driver = nullptr) {
   ProgramOptions options;
-  options.tramOutput = &TramOutput();
+  options.audioBackend = &Audio();
   options.snapshotDir = dir.path();
   options.persistentVolume = false;
   options.messages = messages;

@@ -38,7 +38,7 @@ class Speech : public ::testing::Test {
     options.messages = &messages;
     options.driver = &driver;
     options.waveOut = &waveOut;
-    options.tramOutput = &tramOutput;
+    options.audioBackend = &audio;
     options.speech = true;
     options.speaker = &speaker;
     return options;
@@ -47,7 +47,7 @@ class Speech : public ::testing::Test {
   testing::RecordingMessages messages;
   testing::FakeCaptureDriver driver;
   testing::FakeWaveOutDevice waveOut;
-  testing::ManualPcmOutput tramOutput;
+  testing::ManualAudioBackend audio;
   testing::RecordingSpeaker speaker;
   Program program{Options()};
 };

@@ -82,12 +82,12 @@ class Windows : public ::testing::Test {
     options.snapshotDir = dir.path();
     options.persistentVolume = false;
     options.messages = messages;
-    options.tramOutput = &tramOutput;
+    options.audioBackend = &audio;
     return options;
   }
   QTemporaryDir dir;
   testing::RecordingMessages messages;
-  inline static testing::ManualPcmOutput tramOutput;
+  inline static testing::ManualAudioBackend audio;
   Program program{Options(dir, &messages)};
 };
 

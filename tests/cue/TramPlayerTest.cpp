@@ -44,8 +44,9 @@ class TramPlayerTest : public ::testing::Test {
   QTemporaryDir work;
   QTemporaryDir data;
   WaveVolume volume{0xFFFFFFFFu};
-  testing::ManualPcmOutput output;
-  TramPlayer player{volume, output, {data.path()}};
+  testing::ManualAudioBackend output;
+  AudioEngine engine{output, &volume};
+  TramPlayer player{engine, {data.path()}};
 };
 
 TEST_F(TramPlayerTest, PlaysTheFileUnderTheVolumeWordAsItChanges) {

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioEngine.h"
+#include "audio/GeneratorVoice.h"
+#include "audio/SoundServerBackend.h"
 #include "generator/GeneratorPanel.h"
 #include "generator/Playback.h"
-#include "generator/QtWaveOutDevice.h"
 #include "generator/Synthesis.h"
 #include "support/EventLoop.h"
 #include "support/MonitorRecorder.h"
@@ -67,7 +69,9 @@ class PulseSink : public ::testing::Test {
   GeneratorParameters parameters;
   GeneratorPanel panel{parameters};
   WaveVolume volume;  // full scale: the samples arrive as synthesized
-  QtWaveOutDevice device{&volume};
+  SoundServerBackend backend;
+  AudioEngine engine{backend, &volume};
+  GeneratorVoice device{engine};
   testing::RecordingMessages messages;
   Playback playback{panel, device, messages};
 };
@@ -159,9 +163,10 @@ TEST_P(ContinuousSine, HasNoGapRepeatOrLossAtAnyBlockJoin) {
 
 INSTANTIATE_TEST_SUITE_P(Multipliers, ContinuousSine, ::testing::Values(1, 4, 32));
 
-// What the sound server may hold beyond the device's queue (the buffer the
-// device asks for), plus the recorder's own latency and the click.
-constexpr int64_t kServerAndRecorderFrames = 44100 * (80 + 40) / 1000;
+// What the sound server may hold beyond the voice's queue (the buffer filled
+// while a stream plays), plus the recorder's own latency and the click.
+constexpr int64_t kServerAndRecorderFrames =
+    44100 * (SoundServerBackend::kDefaultTiming.bufferMs + 40) / 1000;
 
 TEST_F(PulseSink, StopEndsTheSoundWithinTwoBlocksAndShowsPlayAtOnce) {
   const int64_t m = 8 * 256;
@@ -219,34 +224,6 @@ TEST_F(PulseSink, LevelChangedDuringPlaybackIsHeardFromABlockJoinOn) {
   EXPECT_EQ(sequence, std::string(firstNew, 'o') + std::string(blocks - firstNew, 'n'));
   // From the next block the worker makes: behind at most the two queued.
   EXPECT_LE(origin + static_cast<int64_t>(firstNew) * m - changeFrame, 2 * m + kServerAndRecorderFrames);
-}
-
-TEST_F(PulseSink, QtDeviceKeepsTheContract) {
-  QtWaveOutDevice qt(&volume);
-  DoneEvent done;
-  ASSERT_TRUE(qt.Exists());
-  ASSERT_TRUE(qt.Open(4096, done));
-  EXPECT_EQ(done.Pending(), 1u) << "signalled at open";
-  done.Reset();
-  std::vector<int16_t> block(2048, 0);
-  for (int k = 0; k < 3; ++k) ASSERT_TRUE(qt.Write(block.data()));
-  for (int k = 0; k < 3; ++k) ASSERT_TRUE(done.WaitFor(std::chrono::seconds(2))) << "completion " << k;
-  Spin(100);
-  EXPECT_EQ(done.Pending(), 0u) << "once per block";
-  qt.Close();
-  EXPECT_EQ(done.Pending(), 1u) << "signalled at close";
-  EXPECT_FALSE(qt.Write(block.data()));
-
-  // Blocks of 5.9 s: none completes before the reset drops them.
-  done.Reset();
-  ASSERT_TRUE(qt.Open(1048576, done));
-  block.assign(524288, 0);
-  for (int k = 0; k < 8; ++k) ASSERT_TRUE(qt.Write(block.data())) << k;
-  EXPECT_FALSE(qt.Write(block.data())) << "eight blocks fill the queue";
-  qt.Reset();
-  EXPECT_EQ(done.Pending(), 1u + 8u) << "open, then one for each dropped block";
-  EXPECT_TRUE(qt.Write(block.data())) << "room again";
-  qt.Close();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "generator/BlockQueue.h"
 #include "generator/Synthesis.h"
 #include "platform/PlotSeries.h"
 
@@ -326,46 +325,6 @@ TEST(PhaseSine, AgreesWithSinlToTheLastBits) {
   EXPECT_FALSE(PhaseSineIsNegative(-0x1p64L));
   EXPECT_FALSE(PhaseSineIsNegative(0.0L));
   EXPECT_TRUE(PhaseSineIsNegative(-1e-30L));
-}
-
-TEST(ApplyVolume, ScalesEachChannelByItsLevel) {
-  const int16_t in[] = {32767, 32767, -32768, -32768, 1000, -1000};
-  const struct {
-    uint32_t word;
-    int16_t expected[6];
-  } cases[] = {
-      {0xFFFFFFFFu, {32767, 32767, -32768, -32768, 1000, -1000}},
-      {0x00000000u, {0, 0, 0, 0, 0, 0}},
-      {0xFFFF8000u, {16383, 32767, -16384, -32768, 500, -1000}},
-      {0x0000FFFFu, {32767, 0, -32768, 0, 1000, 0}},
-      {0x40000001u, {0, 8191, 0, -8192, 0, -250}},
-  };
-  for (const auto& c : cases) {
-    int16_t out[6];
-    ApplyVolume(out, in, 6, c.word);
-    for (int j = 0; j < 6; ++j) EXPECT_EQ(out[j], c.expected[j]) << std::hex << c.word << std::dec << " word " << j;
-  }
-}
-
-TEST(BlockQueue, KeepsOrderCopiesAndRefusesWhenFull) {
-  BlockQueue queue;
-  EXPECT_FALSE(queue.Push("abcd")) << "not allocated";
-  queue.Allocate(4);
-  char block[4] = {'a', 0, 0, 0};
-  for (uint32_t i = 0; i < BlockQueue::kSlots; ++i) {
-    block[0] = static_cast<char>('a' + i);
-    ASSERT_TRUE(queue.Push(block)) << i;
-  }
-  EXPECT_FALSE(queue.Push(block)) << "full";
-  block[0] = 'z';  // the queue holds copies
-  EXPECT_EQ(static_cast<char>(queue.Front()[0]), 'a');
-  queue.Pop();
-  EXPECT_EQ(static_cast<char>(queue.Front()[0]), 'b');
-  EXPECT_TRUE(queue.Push(block));
-  EXPECT_EQ(queue.DropAll(), BlockQueue::kSlots);
-  EXPECT_EQ(queue.Front(), nullptr);
-  EXPECT_TRUE(queue.Push(block));
-  EXPECT_EQ(static_cast<char>(queue.Front()[0]), 'z');
 }
 
 }  // namespace

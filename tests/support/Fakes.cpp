@@ -51,9 +51,9 @@ void FakeTimer::SetInterval(uint32_t milliseconds) {
   interval_ = milliseconds;
 }
 
-std::vector<int16_t> ManualPcmOutput::Pull(int frames) {
-  std::vector<int16_t> out(2 * static_cast<size_t>(frames), -1);
-  if (source != nullptr) source->Render(out.data(), frames);
+std::vector<int16_t> ManualAudioBackend::Pull(int frames) {
+  std::vector<int16_t> out(2 * static_cast<size_t>(frames), 0);
+  if (engine != nullptr) engine->Render(out.data(), frames, frames);
   return out;
 }
 

@@ -8,7 +8,8 @@
 #include "platform/CaptureDriver.h"
 #include "platform/IntervalTimer.h"
 #include "platform/MessageSink.h"
-#include "platform/PcmOutput.h"
+#include "audio/AudioBackend.h"
+#include "audio/AudioEngine.h"
 
 namespace earsight::testing {
 
@@ -73,18 +74,20 @@ class FakeTimer : public IntervalTimer {
   CallLog* log_;
 };
 
-// An output that never plays by itself: a test pulls frames as a device would.
-class ManualPcmOutput : public PcmOutput {
+// A back end that never plays by itself: a test pulls frames as a device would.
+class ManualAudioBackend : public AudioBackend {
  public:
   bool available = true;
-  PcmSource* source = nullptr;
-  bool Start(PcmSource& s) override {
+  AudioEngine* engine = nullptr;
+  bool DeviceExists() override { return available; }
+  bool Start(AudioEngine& e) override {
     if (!available) return false;
-    source = &s;
+    engine = &e;
     return true;
   }
-  bool Running() const override { return source != nullptr; }
-  void Stop() override { source = nullptr; }
+  bool Running() const override { return engine != nullptr; }
+  void Stop() override { engine = nullptr; }
+  // Renders exactly `frames` (silence while not started).
   std::vector<int16_t> Pull(int frames);
 };
 

@@ -1,0 +1,172 @@
+#include "SoundServerBackend.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+#include "AudioEngine.h"
+#include "platform/AudioFormat.h"
+#include "platform/RealtimePriority.h"
+
+namespace earsight {
+
+namespace {
+
+// Frames rendered per write: more than a server buffer, so a feed normally
+// needs one.
+constexpr int kChunkFrames = 4096;
+
+}  // namespace
+
+// Everything here runs on the audio thread.
+class SoundServerBackend::Feeder : public QObject {
+ public:
+  explicit Feeder(Timing timing) : timing_(timing) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(timing_.feedIntervalMs);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Feed(); });
+  }
+
+  bool Start(AudioEngine* engine) {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+      error_ = QStringLiteral("no sound output device");
+      return false;
+    }
+    QAudioFormat format;
+    format.setSampleRate(kSampleRate);
+    format.setChannelCount(kChannels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    auto sink = std::make_unique<QAudioSink>(device, format);
+    sink->setBufferSize(format.bytesForDuration(static_cast<qint64>(timing_.bufferMs) * 1000));
+    QIODevice* io = sink->start();
+    if (io == nullptr || sink->error() != QAudio::NoError) {
+      error_ = QStringLiteral("the sound output \"%1\" cannot be opened").arg(device.description());
+      return false;
+    }
+    error_.clear();
+    sink_ = std::move(sink);
+    io_ = io;
+    engine_ = engine;
+    // What the server granted, which may differ from what was asked.
+    serverFrames_ = std::max<qsizetype>(sink_->bufferSize() / kBytesPerFrame, 1);
+    targetFrames_ = std::min<qsizetype>(FramesForMs(timing_.targetMs), serverFrames_);
+    lowWaterFrames_ = std::min<qsizetype>(FramesForMs(timing_.lowWaterMs), targetFrames_);
+    stallMs_ = 2 * std::max<qint64>(format.durationForBytes(sink_->bufferSize()) / 1000, timing_.feedIntervalMs);
+    scratch_ = std::make_unique<int16_t[]>(2 * static_cast<size_t>(kChunkFrames));
+    clock_.start();
+    lastDrainMs_ = -stallMs_ - 1;  // the first feed fills the server's buffer, which starts the stream
+    lastRoom_ = 0;
+    Feed();
+    timer_.start();
+    return true;
+  }
+
+  void Stop() {
+    timer_.stop();
+    if (sink_) {
+      sink_->stop();  // cuts what the server still holds
+      sink_.reset();
+    }
+    io_ = nullptr;
+    engine_ = nullptr;
+    scratch_.reset();
+  }
+
+  QString Error() const { return error_; }
+  qsizetype ServerFrames() const { return serverFrames_; }
+
+ private:
+  // The real-time path: renders into preallocated memory and hands it over.
+  void Feed() {
+    if (!sink_) return;
+    const qint64 now = clock_.elapsed();
+    qsizetype room = sink_->bytesFree() / kBytesPerFrame;
+    if (room > lastRoom_) lastDrainMs_ = now;  // the server has played some since the last feed
+    const qsizetype buffered = serverFrames_ - room;
+    // A stream that ran dry waits for a full buffer before it plays again.
+    const bool stalled = now - lastDrainMs_ > stallMs_;
+    qsizetype wanted = stalled || engine_->StreamOpen() ? room : std::clamp<qsizetype>(targetFrames_ - buffered, 0, room);
+    qsizetype needed = stalled ? room : std::max<qsizetype>(0, lowWaterFrames_ - buffered);
+    while (wanted > 0) {
+      const int most = static_cast<int>(std::min<qsizetype>(wanted, kChunkFrames));
+      const int least = static_cast<int>(std::min<qsizetype>(needed, most));
+      const int frames = engine_->Render(scratch_.get(), most, least);
+      if (frames <= 0) break;
+      const qint64 written = io_->write(reinterpret_cast<const char*>(scratch_.get()), qint64{frames} * kBytesPerFrame);
+      if (written <= 0) break;
+      room -= written / kBytesPerFrame;
+      wanted -= written / kBytesPerFrame;
+      needed -= written / kBytesPerFrame;
+      if (frames < most) break;  // a voice waits for data
+    }
+    lastRoom_ = room;
+  }
+
+  Timing timing_;
+  QTimer timer_{this};
+  std::unique_ptr<QAudioSink> sink_;
+  QIODevice* io_ = nullptr;
+  AudioEngine* engine_ = nullptr;
+  std::unique_ptr<int16_t[]> scratch_;
+  qsizetype serverFrames_ = 0;    // the server's buffer for this stream
+  qsizetype targetFrames_ = 0;    // kept buffered while no stream plays
+  qsizetype lowWaterFrames_ = 0;  // less than this buffered: fill in silence
+  qint64 stallMs_ = 0;            // no request from the server for this long: the stream ran dry
+  QElapsedTimer clock_;
+  qint64 lastDrainMs_ = 0;
+  qsizetype lastRoom_ = 0;
+  QString error_;
+};
+
+SoundServerBackend::SoundServerBackend(Timing timing) : timing_(timing) {
+  thread_.setObjectName(QStringLiteral("earsight audio"));
+  feeder_ = new Feeder(timing);
+  feeder_->moveToThread(&thread_);  // before the thread runs: nothing else touches it yet
+  thread_.start();
+  QMetaObject::invokeMethod(feeder_, [] { RaiseToRealtimePriority(); }, Qt::QueuedConnection);
+}
+
+SoundServerBackend::~SoundServerBackend() {
+  Stop();
+  thread_.quit();
+  thread_.wait();
+  delete feeder_;  // its thread has ended: nothing else uses it
+}
+
+bool SoundServerBackend::DeviceExists() { return !QMediaDevices::audioOutputs().isEmpty(); }
+
+bool SoundServerBackend::Start(AudioEngine& engine) {
+  if (running_.load()) return true;
+  // Asked here first, so that Qt's connection to the sound server belongs to
+  // this long-lived thread rather than to the audio thread.
+  if (!DeviceExists()) return false;
+  bool started = false;
+  QMetaObject::invokeMethod(feeder_, [&] { started = feeder_->Start(&engine); }, Qt::BlockingQueuedConnection);
+  running_.store(started);
+  return started;
+}
+
+void SoundServerBackend::Stop() {
+  if (!running_.exchange(false)) return;
+  QMetaObject::invokeMethod(feeder_, [this] { feeder_->Stop(); }, Qt::BlockingQueuedConnection);
+}
+
+QString SoundServerBackend::Error() const {
+  QString error;
+  QMetaObject::invokeMethod(feeder_, [&] { error = feeder_->Error(); }, Qt::BlockingQueuedConnection);
+  return error;
+}
+
+int64_t SoundServerBackend::LatencyFrames() const {
+  qsizetype frames = 0;
+  QMetaObject::invokeMethod(feeder_, [&] { frames = feeder_->ServerFrames(); }, Qt::BlockingQueuedConnection);
+  return frames;
+}
+
+}  // namespace earsight

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QThread>
+#include <atomic>
+
+#include "AudioBackend.h"
+
+namespace earsight {
+
+// Plays the engine through the sound server (Qt Multimedia over PulseAudio or
+// PipeWire): one stream on the default output, fed from an audio thread of its
+// own, so a busy user-interface thread never starves the sound.
+//
+// The audio thread tops the server's buffer up every few milliseconds with what
+// the engine renders. Usually it keeps only a short buffer, so a new balance or
+// a pulse is heard soon. While a continuous stream plays it fills the whole
+// buffer as far as the stream's blocks reach, and when the next block is late
+// it lets the buffer run down to a low-water mark before it fills in silence: a
+// late block costs a short delay, not a gap, as long as it is less late than
+// the buffer is deep.
+class SoundServerBackend : public AudioBackend {
+ public:
+  struct Timing {
+    int bufferMs;        // the server's buffer for the stream, filled while a continuous stream plays
+    int targetMs;        // what is kept buffered otherwise: new sound is heard that much later
+    int lowWaterMs;      // below this much buffered, silence is added rather than waiting for data
+    int feedIntervalMs;  // how often the audio thread tops the buffer up
+  };
+  static constexpr Timing kDefaultTiming{100, 30, 15, 4};
+
+  explicit SoundServerBackend(Timing timing = kDefaultTiming);
+  ~SoundServerBackend() override;
+  SoundServerBackend(const SoundServerBackend&) = delete;
+  SoundServerBackend& operator=(const SoundServerBackend&) = delete;
+
+  bool DeviceExists() override;
+  bool Start(AudioEngine& engine) override;
+  bool Running() const override { return running_.load(); }
+  void Stop() override;
+  QString Error() const override;
+  int64_t LatencyFrames() const override;
+
+  class Feeder;
+
+ private:
+  Timing timing_;
+  QThread thread_;
+  Feeder* feeder_ = nullptr;  // lives on thread_
+  std::atomic<bool> running_{false};
+};
+
+}  // namespace earsight
