@@ -172,6 +172,9 @@ TEST_F(Accessible, HiddenGeneratorFieldsStayQuietShownOnesSpeak) {
   };
 
   ASSERT_FALSE(program.form2->isVisible());
+  // Qt hands events to an update handler only while a screen reader has made
+  // accessibility active; offscreen nothing does, and only the values are checked.
+  const bool active = QAccessible::isActive();
   {
     const WindowEvents events(program.form2);
     setBands(1000);
@@ -181,6 +184,9 @@ TEST_F(Accessible, HiddenGeneratorFieldsStayQuietShownOnesSpeak) {
   QAccessibleInterface* frequency = FindAccessible(program.form2, QStringLiteral("First song frequency, hertz"));
   ASSERT_NE(frequency, nullptr);
   EXPECT_EQ(frequency->text(QAccessible::Value).trimmed(), QStringLiteral("1070"));
+  QAccessibleInterface* level = FindAccessible(program.form2, QStringLiteral("Second song right level"));
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->text(QAccessible::Value).trimmed(), QStringLiteral("1075"));
   QAccessibleInterface* shape = FindAccessible(program.form2, QStringLiteral("First song waveform"));
   ASSERT_NE(shape, nullptr);
   EXPECT_TRUE(shape->text(QAccessible::Description).startsWith(QLatin1String("Now Sine.")))
@@ -191,10 +197,14 @@ TEST_F(Accessible, HiddenGeneratorFieldsStayQuietShownOnesSpeak) {
   {
     const WindowEvents events(program.form2);
     setBands(2000);
-    for (const auto& f : fields) EXPECT_GT(events.Of(f.name), 0) << f.name;
-    EXPECT_GT(events.Of("rgL"), 0);
+    if (active) {
+      for (const auto& f : fields) EXPECT_GT(events.Of(f.name), 0) << f.name;
+      EXPECT_GT(events.Of("rgL"), 0);
+    }
   }
   EXPECT_EQ(frequency->text(QAccessible::Value).trimmed(), QStringLiteral("2070"));
+  EXPECT_EQ(level->text(QAccessible::Value).trimmed(), QStringLiteral("2075"));
+  if (!active) GTEST_SKIP() << "no screen reader made accessibility active: the event counts were not checked";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "generator/FakeWaveOutDevice.h"
 #include "generator/Form2.h"
 #include "generator/Playback.h"
+#include "generator/Synthesis.h"
 #include "generator/QStringPrinter.h"
 #include "platform/ControlViews.h"
 #include "platform/SpinEdit.h"
