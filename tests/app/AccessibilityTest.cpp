@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "AccessibleTree.h"
 #include "app/Form1.h"
@@ -172,8 +173,11 @@ TEST_F(Accessible, HiddenGeneratorFieldsStayQuietShownOnesSpeak) {
   };
 
   ASSERT_FALSE(program.form2->isVisible());
-  // Qt hands events to an update handler only while a screen reader has made
-  // accessibility active; offscreen nothing does, and only the values are checked.
+  // Qt hands events to an update handler only while accessibility is active:
+  // on the AT-SPI bus (scripts/with-accessibility-bus.sh) once Qt's bridge has
+  // connected; offscreen never, and then only the values are checked.
+  if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+    QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000);
   const bool active = QAccessible::isActive();
   {
     const WindowEvents events(program.form2);
