@@ -8,6 +8,7 @@
 
 #include "Shortcuts.h"
 #include "platform/ControlViews.h"
+#include "platform/QuietWhileHidden.h"
 
 namespace earsight {
 
@@ -145,7 +146,8 @@ void RefreshAccessibleState(QWidget* window) {
     }
     const QString description = state + base;
     if (w->accessibleDescription() == description) continue;
-    w->setAccessibleDescription(description);  // Qt tells assistive technology itself
+    // Qt tells assistive technology itself, unless the window is hidden.
+    QuietWhileHidden(w, [&] { w->setAccessibleDescription(description); });
   }
 }
 

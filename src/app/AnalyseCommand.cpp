@@ -5,15 +5,13 @@
 // read out, and analysed in the chosen mode with the chosen output volume. The
 // user's settings are neither read nor written.
 #include <QStringList>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Commands.h"
+#include "JsonWriter.h"
 #include "Program.h"
 #include "acquisition/BitmapFile.h"
 #include "audio/PacedClockBackend.h"
@@ -59,41 +57,23 @@ struct AnalyseOptions {
   int currentBand = 1;
 };
 
-// Fills options from the arguments; returns an error text for bad usage.
-QString Parse(const QStringList& args, AnalyseOptions& options) {
-  for (int i = 0; i < args.size(); ++i) {
-    QString name = args[i];
-    QString value;
-    const bool isOption = name.startsWith(QLatin1String("--"));
-    if (isOption) {
-      const qsizetype equals = name.indexOf(QLatin1Char('='));
-      if (equals >= 0) {
-        value = name.mid(equals + 1);
-        name = name.left(equals);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return QStringLiteral("option %1 needs a value").arg(name);
-      }
-    }
-    if (!isOption) {
-      if (!options.image.isEmpty()) return QStringLiteral("unexpected argument '%1'").arg(name);
-      options.image = name;
-    } else if (name == QLatin1String("--mode")) {
-      if (!ParseInt(value, -1, 3, options.mode)) return QStringLiteral("--mode takes -1, 0, 1, 2 or 3, not '%1'").arg(value);
-    } else if (name == QLatin1String("--volume")) {
-      const QStringList levels = value.split(QLatin1Char(','));
-      if (levels.size() != 2 || !ParseInt(levels[0], 0, 65535, options.left) ||
-          !ParseInt(levels[1], 0, 65535, options.right))
-        return QStringLiteral("--volume takes two levels L,R of 0..65535, not '%1'").arg(value);
-    } else if (name == QLatin1String("--current-band")) {
-      if (!ParseInt(value, 1, 7, options.currentBand))
-        return QStringLiteral("--current-band takes a band 1..7, not '%1'").arg(value);
-    } else {
-      return QStringLiteral("unknown option '%1'").arg(name);
-    }
+// Fills options from a parsed command line; returns an error text for bad usage.
+QString Read(const CommandLine& line, AnalyseOptions& options) {
+  const QStringList positional = line.Positional();
+  if (positional.size() > 1) return QStringLiteral("unexpected argument '%1'").arg(positional[1]);
+  for (const QString& value : line.Values("mode"))
+    if (!ParseInt(value, -1, 3, options.mode)) return QStringLiteral("--mode takes -1, 0, 1, 2 or 3, not '%1'").arg(value);
+  for (const QString& value : line.Values("volume")) {
+    const QStringList levels = value.split(QLatin1Char(','));
+    if (levels.size() != 2 || !ParseInt(levels[0], 0, 65535, options.left) ||
+        !ParseInt(levels[1], 0, 65535, options.right))
+      return QStringLiteral("--volume takes two levels L,R of 0..65535, not '%1'").arg(value);
   }
-  if (options.image.isEmpty()) return QStringLiteral("no image given");
+  for (const QString& value : line.Values("current-band"))
+    if (!ParseInt(value, 1, 7, options.currentBand))
+      return QStringLiteral("--current-band takes a band 1..7, not '%1'").arg(value);
+  if (positional.isEmpty()) return QStringLiteral("no image given");
+  options.image = positional.first();
   return QString();
 }
 
@@ -104,133 +84,70 @@ class StderrMessages : public MessageSink {
   void ShowMessage(const QString& message) override { ShowError(message); }
 };
 
-// Builds the JSON text; doubles in the shortest form that reads back the same.
-class Json {
- public:
-  Json& Raw(std::string_view text) {
-    out_ += text;
-    return *this;
-  }
-  Json& Key(const char* name) {
-    out_ += first_ ? "{\n  \"" : ",\n  \"";
-    first_ = false;
-    out_ += name;
-    out_ += "\": ";
-    return *this;
-  }
-  Json& Number(double value) {
-    if (!std::isfinite(value)) return Raw("null");  // JSON has no infinities; none are expected
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.append(buffer, result.ptr);
-    return *this;
-  }
-  Json& Integer(long long value) { return Raw(std::to_string(value)); }
-  Json& String(const QString& text) {
-    out_ += '"';
-    for (const char c : text.toStdString()) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += c;
-      } else if (byte < 0x20) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-        out_ += escape;
-      } else {
-        out_ += c;
-      }
-    }
-    out_ += '"';
-    return *this;
-  }
-  Json& Points(const PlotSeries& series) {
-    Raw("[");
-    bool first = true;
-    for (const QPointF& p : series.Points()) {
-      Raw(first ? "[" : ", [").Number(p.x()).Raw(", ").Number(p.y()).Raw("]");
-      first = false;
-    }
-    return Raw("]");
-  }
-  std::string Finish() { return out_ + "\n}\n"; }
-
- private:
-  std::string out_;
-  bool first_ = true;
-};
+void WritePoints(JsonWriter& json, const PlotSeries& series) {
+  json.BeginArray();
+  for (const QPointF& p : series.Points()) json.BeginArray().Number(p.x()).Number(p.y()).End();
+  json.End();
+}
 
 std::string Report(const Program& program, int mode, const QString& error, const std::vector<BirdBand>& birds) {
   const Unit1State& unit = *program.unit;
   const MainPanel& panel = program.panel;
-  Json json;
+  JsonWriter json(JsonWriter::Layout::OnLines);
   json.Key("MaxX").Integer(unit.MaxX);
   json.Key("MaxY").Integer(unit.MaxY);
   json.Key("mode").Integer(mode);
   json.Key("error");
-  if (error.isNull()) json.Raw("null");
+  if (error.isNull()) json.Null();
   else json.String(error);
-  json.Key("Series1").Points(panel.Series1);
-  json.Key("Series2").Points(panel.Series2);
-  json.Key("Series3").Points(panel.Series3);
-  json.Key("Series4").Points(panel.Series4);
+  WritePoints(json.Key("Series1"), panel.Series1);
+  WritePoints(json.Key("Series2"), panel.Series2);
+  WritePoints(json.Key("Series3"), panel.Series3);
+  WritePoints(json.Key("Series4"), panel.Series4);
   const Reduction& reduction = *program.analysis;
   const bool halves = mode == 0 || mode == 1;
   json.Key("LeftMean");
   if (halves && reduction.LeftMean) json.Number(*reduction.LeftMean);
-  else json.Raw("null");
+  else json.Null();
   json.Key("RightMean");
   if (halves && reduction.RightMean) json.Number(*reduction.RightMean);
-  else json.Raw("null");
+  else json.Null();
   const bool bands = mode == 2 || mode == 3;
   json.Key("BandHeight");
   if (bands) json.Integer(unit.BandHeight);
-  else json.Raw("null");
+  else json.Null();
   json.Key("Bands");
   if (bands) {
-    json.Raw("[");
+    json.BeginArray(JsonWriter::Layout::OnLines);
     for (int k = 1; k <= 7; ++k) {
-      json.Raw(k == 1 ? "\n    [" : ",\n    [");
-      for (int x = 0; x <= unit.MaxX; ++x) {
-        if (x > 0) json.Raw(", ");
-        json.Number(unit.Bands[x][k]);
-      }
-      json.Raw("]");
+      json.BeginArray();
+      for (int x = 0; x <= unit.MaxX; ++x) json.Number(unit.Bands[x][k]);
+      json.End();
     }
-    json.Raw("\n  ]");
+    json.End();
   } else {
-    json.Raw("null");
+    json.Null();
   }
-  json.Key("volume").Raw("[").Integer(program.volume.Left()).Raw(", ").Integer(program.volume.Right()).Raw("]");
+  json.Key("volume").BeginArray().Integer(program.volume.Left()).Integer(program.volume.Right()).End();
   json.Key("ScrollBar1").Integer(panel.ScrollBar1.Position());
   json.Key("CurrentBand").Integer(program.reduction.CurrentBand);
-  json.Key("birds").Raw("[");
-  for (size_t i = 0; i < birds.size(); ++i) {
-    const BirdBand& b = birds[i];
-    json.Raw(i == 0 ? "\n    {" : ",\n    {");
-    const std::pair<const char*, int32_t> fields[] = {
-        {"band", b.band},       {"MaxCol", b.MaxCol},   {"MinCol", b.MinCol},   {"L1", b.L1},
-        {"R1", b.R1},           {"L2", b.L2},           {"R2", b.R2},           {"se1LLev", b.se1LLev},
-        {"se1RLev", b.se1RLev}, {"se2LLev", b.se2LLev}, {"se2RLev", b.se2RLev}, {"seLfreq", b.seLfreq},
-        {"seRfreq", b.seRfreq}};
-    for (size_t f = 0; f < std::size(fields); ++f) {
-      json.Raw(f == 0 ? "\"" : ", \"").Raw(fields[f].first).Raw("\": ").Integer(fields[f].second);
-    }
-    json.Raw("}");
-  }
-  json.Raw(birds.empty() ? "]" : "\n  ]");
+  json.Key("birds").BeginArray(JsonWriter::Layout::OnLines);
+  for (const BirdBand& band : birds) WriteBirdBand(json, band);
+  json.End();
   return json.Finish();
 }
 
 }  // namespace
 
 int RunAnalyse(const QStringList& args) {
-  if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+  CommandLine line({"mode=", "volume=", "current-band=", "h", "help"});
+  const std::optional<UsageError> misuse = line.Parse(args);
+  if (line.WantsHelp()) {
     std::fputs(kHelp, stdout);
     return 0;
   }
   AnalyseOptions options;
-  const QString usageError = Parse(args, options);
+  const QString usageError = misuse ? misuse->message : Read(line, options);
   if (!usageError.isEmpty()) {
     std::fprintf(stderr, "earsight analyse: %s\nTry 'earsight analyse --help'.\n", qPrintable(usageError));
     return 2;

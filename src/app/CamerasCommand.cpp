@@ -3,12 +3,15 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "Commands.h"
 #include "platform/QtCaptureDriver.h"
 
 namespace earsight {
 
 int RunCameras(const QStringList& args) {
-  if (args.contains(QLatin1String("--help"))) {
+  CommandLine line({"help"});
+  const std::optional<UsageError> misuse = line.Parse(args);
+  if (line.WantsHelp()) {
     std::fputs("Usage: earsight cameras\n"
                "\n"
                "Lists the cameras, one a line: the index and the name that\n"
@@ -16,9 +19,10 @@ int RunCameras(const QStringList& args) {
                stdout);
     return 0;
   }
-  if (!args.isEmpty()) {
-    std::fprintf(stderr, "earsight cameras: unexpected argument '%s'\nTry 'earsight cameras --help'.\n",
-                 qPrintable(args.first()));
+  if (misuse || !line.Positional().isEmpty()) {
+    const QString usage = misuse ? misuse->message
+                                : QStringLiteral("unexpected argument '%1'").arg(line.Positional().first());
+    std::fprintf(stderr, "earsight cameras: %s\nTry 'earsight cameras --help'.\n", qPrintable(usage));
     return 2;
   }
   const QStringList names = CameraNames();

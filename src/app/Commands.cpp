@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include <cmath>
 #include <iterator>
 
 namespace earsight {
@@ -33,6 +34,54 @@ bool ParseInt(const QString& text, int low, int high, int& out) {
   if (!ok || value < low || value > high) return false;
   out = value;
   return true;
+}
+
+bool ParseNumber(const QString& text, double low, double high, double& out) {
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(value) || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+CommandLine::CommandLine(std::initializer_list<const char*> options) {
+  // --mode=-1 and --mode -1 both give the value; -abc is three short options.
+  parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+  for (const char* option : options) {
+    QString name = QLatin1String(option);
+    if (name.endsWith(QLatin1Char('='))) {
+      name.chop(1);
+      valued_ << name;
+      parser_.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+    } else {
+      parser_.addOption(QCommandLineOption(name));
+    }
+  }
+}
+
+bool CommandLine::WantsHelp() const {
+  const QStringList found = parser_.optionNames();
+  return found.contains(QLatin1String("help")) || found.contains(QLatin1String("h"));
+}
+
+std::optional<UsageError> CommandLine::Parse(const QStringList& args) {
+  if (parser_.parse(QStringList{QStringLiteral("earsight")} + args)) return std::nullopt;
+  const QStringList unknown = parser_.unknownOptionNames();
+  if (!unknown.isEmpty()) {
+    const QString written = (unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + unknown.first();
+    return UsageError{QStringLiteral("unknown option '%1'").arg(written), written};
+  }
+  // The parser's other complaints are a valued option last without its value,
+  // and a value given to a flag (--once=1).
+  const QString last = args.value(args.size() - 1);
+  if (last.startsWith(QLatin1String("--")) && valued_.contains(last.mid(2)))
+    return UsageError{QStringLiteral("option %1 needs a value").arg(last), last};
+  for (const QString& arg : args) {
+    const qsizetype equals = arg.indexOf(QLatin1Char('='));
+    if (arg.startsWith(QLatin1String("--")) && equals > 2 && !valued_.contains(arg.mid(2, equals - 2)))
+      return UsageError{QStringLiteral("option %1 takes no value").arg(arg.left(equals)), arg};
+  }
+  return UsageError{parser_.errorText(), args.value(0)};
 }
 
 QStringList CommandSummaries() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCommandLineParser>
 #include <QStringList>
+#include <initializer_list>
+#include <optional>
 
 namespace earsight {
 
@@ -20,5 +23,37 @@ QStringList CommandSummaries();
 // Reads a whole decimal number within low..high into out; false (out unchanged)
 // when the text is not one.
 bool ParseInt(const QString& text, int low, int high, int& out);
+// The same for a finite decimal number, fractions allowed, blanks around it too.
+bool ParseNumber(const QString& text, double low, double high, double& out);
+
+// What is wrong with a command line: the message, and the word it is about as
+// it was written.
+struct UsageError {
+  QString message;
+  QString argument;
+};
+
+// One command line read by QCommandLineParser. Options are named without
+// dashes; a name ending in '=' takes a value ("mode=", given as --mode N or
+// --mode=N), "h" and "help" ask for the help text.
+class CommandLine {
+ public:
+  explicit CommandLine(std::initializer_list<const char*> options);
+
+  // Reads the arguments after the command's name: unknown options, a missing
+  // value or a value given to a flag are usage errors.
+  std::optional<UsageError> Parse(const QStringList& args);
+  bool WantsHelp() const;
+  bool IsSet(const char* name) const { return parser_.isSet(QLatin1String(name)); }
+  // The last value the option was given; empty when it was not.
+  QString Value(const char* name) const { return parser_.value(QLatin1String(name)); }
+  // Every value the option was given, in order.
+  QStringList Values(const char* name) const { return parser_.values(QLatin1String(name)); }
+  QStringList Positional() const { return parser_.positionalArguments(); }
+
+ private:
+  QCommandLineParser parser_;
+  QStringList valued_;
+};
 
 }  // namespace earsight

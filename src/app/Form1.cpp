@@ -169,29 +169,9 @@ void Form1::ShowStatus(const QString& text) {
 }
 
 void Form1::FitAxes() {
-  double minX = 0, maxX = 1, minY = 0, maxY = 1;
-  bool any = false;
-  for (const PlotSeries* series : {&panel_.Series1, &panel_.Series2, &panel_.Series3, &panel_.Series4}) {
-    for (const QPointF& p : series->Points()) {
-      if (!any) {
-        minX = maxX = p.x();
-        any = true;
-      }
-      minX = std::min(minX, p.x());
-      maxX = std::max(maxX, p.x());
-    }
-  }
-  any = false;
-  for (const PlotSeries* series : {&panel_.Series1, &panel_.Series2, &panel_.Series3}) {
-    for (const QPointF& p : series->Points()) {
-      if (!any) {
-        minY = maxY = p.y();
-        any = true;
-      }
-      minY = std::min(minY, p.y());
-      maxY = std::max(maxY, p.y());
-    }
-  }
+  const std::optional<ValueRange> x = RangeOfX({&panel_.Series1, &panel_.Series2, &panel_.Series3, &panel_.Series4});
+  const std::optional<ValueRange> y = RangeOfY({&panel_.Series1, &panel_.Series2, &panel_.Series3});
+  double minX = x ? x->low : 0, maxX = x ? x->high : 1, minY = y ? y->low : 0, maxY = y ? y->high : 1;
   if (maxX <= minX) maxX = minX + 1;
   if (maxY <= minY) maxY = minY + 1;
   axisX_->setRange(minX, maxX);

@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "JsonWriter.h"
 #include "Program.h"
 #include "audio/PacedClockBackend.h"
 #include "audio/WavWriter.h"
@@ -79,48 +79,29 @@ struct RunOptions {
   QString snapshotDir;
 };
 
-QString Parse(const QStringList& args, RunOptions& options) {
-  for (int i = 0; i < args.size(); ++i) {
-    QString name = args[i];
-    if (!name.startsWith(QLatin1String("--"))) return QStringLiteral("unexpected argument '%1'").arg(name);
-    if (name == QLatin1String("--once")) {
-      options.once = true;
-      continue;
-    }
-    QString value;
-    const qsizetype equals = name.indexOf(QLatin1Char('='));
-    if (equals >= 0) {
-      value = name.mid(equals + 1);
-      name = name.left(equals);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return QStringLiteral("option %1 needs a value").arg(name);
-    }
-    if (name == QLatin1String("--source")) {
-      if (value.isEmpty()) return QStringLiteral("--source needs a value");
-      options.fallback = value == QLatin1String("fallback");
-      if (value == QLatin1String("camera") || options.fallback) options.source = {};
-      else options.source = {CaptureSource::Kind::Media, value};
-    } else if (name == QLatin1String("--mode")) {
-      if (!ParseInt(value, 0, 3, options.mode)) return QStringLiteral("--mode takes 0, 1, 2 or 3, not '%1'").arg(value);
-    } else if (name == QLatin1String("--ticks")) {
-      if (!ParseInt(value, 0, 100000, options.ticks))
-        return QStringLiteral("--ticks takes a whole number from 0 to 100000, not '%1'").arg(value);
-    } else if (name == QLatin1String("--time-step")) {
-      bool ok = false;
-      options.timeStep = value.trimmed().toDouble(&ok);
-      if (!ok || !(options.timeStep >= 1) || options.timeStep > 3600000)
-        return QStringLiteral("--time-step takes milliseconds from 1 to 3600000, not '%1'").arg(value);
-    } else if (name == QLatin1String("--audio-out")) {
-      if (value.isEmpty()) return QStringLiteral("--audio-out needs a file name");
-      options.audioOut = value;
-    } else if (name == QLatin1String("--snapshot-dir")) {
-      options.snapshotDir = value;
-    } else {
-      return QStringLiteral("unknown option '%1'").arg(name);
-    }
+// Fills options from a parsed command line; returns an error text for bad usage.
+QString Read(const CommandLine& line, RunOptions& options) {
+  if (!line.Positional().isEmpty()) return QStringLiteral("unexpected argument '%1'").arg(line.Positional().first());
+  options.once = line.IsSet("once");
+  for (const QString& value : line.Values("source")) {
+    if (value.isEmpty()) return QStringLiteral("--source needs a value");
+    options.fallback = value == QLatin1String("fallback");
+    if (value == QLatin1String("camera") || options.fallback) options.source = {};
+    else options.source = {CaptureSource::Kind::Media, value};
   }
+  for (const QString& value : line.Values("mode"))
+    if (!ParseInt(value, 0, 3, options.mode)) return QStringLiteral("--mode takes 0, 1, 2 or 3, not '%1'").arg(value);
+  for (const QString& value : line.Values("ticks"))
+    if (!ParseInt(value, 0, 100000, options.ticks))
+      return QStringLiteral("--ticks takes a whole number from 0 to 100000, not '%1'").arg(value);
+  for (const QString& value : line.Values("time-step"))
+    if (!ParseNumber(value, 1, 3600000, options.timeStep))
+      return QStringLiteral("--time-step takes milliseconds from 1 to 3600000, not '%1'").arg(value);
+  for (const QString& value : line.Values("audio-out")) {
+    if (value.isEmpty()) return QStringLiteral("--audio-out needs a file name");
+    options.audioOut = value;
+  }
+  for (const QString& value : line.Values("snapshot-dir")) options.snapshotDir = value;
   return {};
 }
 
@@ -187,28 +168,6 @@ class SignalWatch {
   struct sigaction oldInt_ {}, oldTerm_ {};
   int signal_ = 0;
 };
-
-void AppendNumber(std::string& out, double value) {
-  char buffer[32];
-  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
-
-void AppendString(std::string& out, const QString& text) {
-  out += '"';
-  for (const char c : text.toStdString()) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
 
 class Run {
  public:
@@ -287,43 +246,28 @@ class Run {
 
   void Report(const char* event, int tick) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin_).count();
-    std::string line = "{\"event\": \"";
-    line += event;
-    line += "\", \"tick\": " + std::to_string(tick) + ", \"ms\": ";
-    AppendNumber(line, ms);
-    line += ", \"MaxX\": " + std::to_string(program_.unit->MaxX);
-    line += ", \"MaxY\": " + std::to_string(program_.unit->MaxY);
+    JsonWriter json(JsonWriter::Layout::Inline);
+    json.Key("event").String(QLatin1String(event));
+    json.Key("tick").Integer(tick);
+    json.Key("ms").Number(ms);
+    json.Key("MaxX").Integer(program_.unit->MaxX);
+    json.Key("MaxY").Integer(program_.unit->MaxY);
     // Frame to first cue sample (balance written, first pulse queued); null when the event gave no cue.
-    line += ", \"latency_ms\": ";
-    if (latencyMeasured_) AppendNumber(line, program_.latency.Last());
-    else line += "null";
-    line += ", \"error\": ";
-    if (error_.isNull()) line += "null";
-    else AppendString(line, error_);
+    json.Key("latency_ms");
+    if (latencyMeasured_) json.Number(program_.latency.Last());
+    else json.Null();
+    json.Key("error");
+    if (error_.isNull()) json.Null();
+    else json.String(error_);
     if (options_.mode == 3) {
-      line += ", \"birds\": [";
-      for (size_t i = 0; i < bands_.size(); ++i) {
-        const BirdBand& b = bands_[i];
-        const std::pair<const char*, int32_t> fields[] = {
-            {"band", b.band},       {"MaxCol", b.MaxCol},   {"MinCol", b.MinCol},   {"L1", b.L1},
-            {"R1", b.R1},           {"L2", b.L2},           {"R2", b.R2},           {"se1LLev", b.se1LLev},
-            {"se1RLev", b.se1RLev}, {"se2LLev", b.se2LLev}, {"se2RLev", b.se2RLev}, {"seLfreq", b.seLfreq},
-            {"seRfreq", b.seRfreq}};
-        line += i == 0 ? "{" : ", {";
-        for (size_t f = 0; f < std::size(fields); ++f) {
-          line += f == 0 ? "\"" : ", \"";
-          line += fields[f].first;
-          line += "\": " + std::to_string(fields[f].second);
-        }
-        line += "}";
-      }
-      line += "]";
+      json.Key("birds").BeginArray();
+      for (const BirdBand& band : bands_) WriteBirdBand(json, band);
+      json.End();
     } else {
-      line += ", \"ScrollBar1\": " + std::to_string(program_.panel.ScrollBar1.Position());
-      line += ", \"volume\": [" + std::to_string(program_.volume.Left()) + ", " +
-              std::to_string(program_.volume.Right()) + "]";
+      json.Key("ScrollBar1").Integer(program_.panel.ScrollBar1.Position());
+      json.Key("volume").BeginArray().Integer(program_.volume.Left()).Integer(program_.volume.Right()).End();
     }
-    line += "}\n";
+    const std::string line = json.Finish();
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
   }
@@ -388,12 +332,14 @@ class Run {
 }  // namespace
 
 int RunRun(const QStringList& args) {
-  if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+  CommandLine line({"source=", "mode=", "ticks=", "time-step=", "once", "audio-out=", "snapshot-dir=", "h", "help"});
+  const std::optional<UsageError> misuse = line.Parse(args);
+  if (line.WantsHelp()) {
     std::fputs(kHelp, stdout);
     return 0;
   }
   RunOptions options;
-  const QString usage = Parse(args, options);
+  const QString usage = misuse ? misuse->message : Read(line, options);
   if (!usage.isEmpty()) {
     std::fprintf(stderr, "earsight run: %s\nTry 'earsight run --help'.\n", qPrintable(usage));
     return 2;

@@ -52,53 +52,35 @@ struct ToneOptions {
   QString out;
 };
 
-// Fills options from the arguments; returns an error text for bad usage.
-QString Parse(const QStringList& args, ToneOptions& options) {
-  for (int i = 0; i < args.size(); ++i) {
-    QString name = args[i];
-    if (!name.startsWith(QLatin1String("--"))) return QStringLiteral("unexpected argument '%1'").arg(name);
-    QString value;
-    const qsizetype equals = name.indexOf(QLatin1Char('='));
-    if (equals >= 0) {
-      value = name.mid(equals + 1);
-      name = name.left(equals);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return QStringLiteral("option %1 needs a value").arg(name);
-    }
-    const struct {
-      const char* name;
-      int* target;
-      int low, high;
-    } integers[] = {{"--shape1", &options.shape[0], 0, 2},      {"--shape2", &options.shape[1], 0, 2},
-                    {"--freq1", &options.freq[0], 1, 20000},    {"--freq2", &options.freq[1], 1, 20000},
-                    {"--left1", &options.left[0], 0, 32767},    {"--left2", &options.left[1], 0, 32767},
-                    {"--right1", &options.right[0], 0, 32767},  {"--right2", &options.right[1], 0, 32767},
-                    {"--blocks", &options.blocks, 1, 65536}};
-    bool known = false;
-    for (const auto& option : integers) {
-      if (name != QLatin1String(option.name)) continue;
-      known = true;
+// Fills options from a parsed command line; returns an error text for bad usage.
+QString Read(const CommandLine& line, ToneOptions& options) {
+  if (!line.Positional().isEmpty()) return QStringLiteral("unexpected argument '%1'").arg(line.Positional().first());
+  const struct {
+    const char* name;
+    int* target;
+    int low, high;
+  } integers[] = {{"shape1", &options.shape[0], 0, 2},      {"shape2", &options.shape[1], 0, 2},
+                  {"freq1", &options.freq[0], 1, 20000},    {"freq2", &options.freq[1], 1, 20000},
+                  {"left1", &options.left[0], 0, 32767},    {"left2", &options.left[1], 0, 32767},
+                  {"right1", &options.right[0], 0, 32767},  {"right2", &options.right[1], 0, 32767},
+                  {"blocks", &options.blocks, 1, 65536}};
+  for (const auto& option : integers) {
+    for (const QString& value : line.Values(option.name)) {
       if (!ParseInt(value, option.low, option.high, *option.target))
-        return QStringLiteral("%1 takes a whole number from %2 to %3, not '%4'")
-            .arg(name)
+        return QStringLiteral("--%1 takes a whole number from %2 to %3, not '%4'")
+            .arg(QLatin1String(option.name))
             .arg(option.low)
             .arg(option.high)
             .arg(value);
     }
-    if (known) continue;
-    if (name == QLatin1String("--multiplier")) {
-      bool ok = false;
-      options.multiplier = value.trimmed().toDouble(&ok);
-      if (!ok || !std::isfinite(options.multiplier) || options.multiplier < 1 || options.multiplier >= 1025)
-        return QStringLiteral("--multiplier takes a number from 1 to 1024, not '%1'").arg(value);
-    } else if (name == QLatin1String("--out")) {
-      if (value.isEmpty()) return QStringLiteral("--out needs a file name");
-      options.out = value;
-    } else {
-      return QStringLiteral("unknown option '%1'").arg(name);
-    }
+  }
+  // Fractions are cut off, so anything below 1025 gives at most 1024.
+  for (const QString& value : line.Values("multiplier"))
+    if (!ParseNumber(value, 1, std::nextafter(1025.0, 0.0), options.multiplier))
+      return QStringLiteral("--multiplier takes a number from 1 to 1024, not '%1'").arg(value);
+  for (const QString& value : line.Values("out")) {
+    if (value.isEmpty()) return QStringLiteral("--out needs a file name");
+    options.out = value;
   }
   if (options.out.isEmpty()) return QStringLiteral("--out FILE.wav is required");
   return {};
@@ -107,12 +89,15 @@ QString Parse(const QStringList& args, ToneOptions& options) {
 }  // namespace
 
 int RunTone(const QStringList& args) {
-  if (args.contains(QLatin1String("--help"))) {
+  CommandLine line({"shape1=", "freq1=", "left1=", "right1=", "shape2=", "freq2=", "left2=", "right2=",
+                    "multiplier=", "blocks=", "out=", "help"});
+  const std::optional<UsageError> misuse = line.Parse(args);
+  if (line.WantsHelp()) {
     std::fputs(kHelp, stdout);
     return 0;
   }
   ToneOptions options;
-  const QString usage = Parse(args, options);
+  const QString usage = misuse ? misuse->message : Read(line, options);
   if (!usage.isEmpty()) {
     std::fprintf(stderr, "earsight tone: %s\nTry 'earsight tone --help'.\n", qPrintable(usage));
     return 2;

@@ -54,15 +54,6 @@ int main(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
 
-  if (args.contains(QLatin1String("--help")) && (args.isEmpty() || args.first().startsWith(QLatin1Char('-')))) {
-    PrintHelp();
-    return 0;
-  }
-  if (args.value(0) == QLatin1String("--version")) {
-    std::printf("earsight %s\n", EARSIGHT_VERSION);
-    return 0;
-  }
-
   if (!args.isEmpty() && !args.first().startsWith(QLatin1Char('-'))) {
     const earsight::Command* command = earsight::FindCommand(args.first());
     if (command == nullptr) return Usage(qPrintable(QStringLiteral("unknown command '%1'").arg(args.first())));
@@ -74,26 +65,26 @@ int main(int argc, char** argv) {
     return command->run(args.mid(1));
   }
 
-  earsight::ProgramOptions options;
-  options.speech = true;
-  QString camera;
-  for (int i = 0; i < args.size(); ++i) {
-    const QString& arg = args[i];
-    if (arg == QLatin1String("--no-speech")) {
-      options.speech = false;
-    } else if ((arg == QLatin1String("--source") || arg == QLatin1String("--snapshot-dir") ||
-                arg == QLatin1String("--camera")) &&
-               i + 1 < args.size()) {
-      const QString value = args[++i];
-      if (arg == QLatin1String("--source")) options.source = {earsight::CaptureSource::Kind::Media, value, {}};
-      else if (arg == QLatin1String("--camera")) camera = value;
-      else options.snapshotDir = value;
-    } else {
-      return Usage(qPrintable(QStringLiteral("unexpected argument '%1'").arg(arg)));
-    }
+  earsight::CommandLine line({"source=", "camera=", "snapshot-dir=", "no-speech", "help", "version"});
+  const std::optional<earsight::UsageError> error = line.Parse(args);
+  if (line.WantsHelp()) {
+    PrintHelp();
+    return 0;
   }
+  if (line.IsSet("version")) {
+    std::printf("earsight %s\n", EARSIGHT_VERSION);
+    return 0;
+  }
+  if (error) return Usage(qPrintable(QStringLiteral("unexpected argument '%1'").arg(error->argument)));
+  if (!line.Positional().isEmpty())
+    return Usage(qPrintable(QStringLiteral("unexpected argument '%1'").arg(line.Positional().first())));
+
+  earsight::ProgramOptions options;
+  options.speech = !line.IsSet("no-speech");
+  if (line.IsSet("source")) options.source = {earsight::CaptureSource::Kind::Media, line.Value("source"), {}};
+  options.snapshotDir = line.Value("snapshot-dir");
   if (options.snapshotDir.isEmpty()) options.snapshotDir = qEnvironmentVariable("EARSIGHT_SNAPSHOT_DIR");
-  options.source.camera = camera;
+  options.source.camera = line.Value("camera");
 
   if (!HasDisplay()) {
     std::fputs("earsight: no display found (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "

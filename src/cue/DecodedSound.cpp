@@ -1,13 +1,14 @@
 #include "DecodedSound.h"
 
+#include <samplerate.h>
 #include <sndfile.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
 
 #include "platform/Errors.h"
 
@@ -20,6 +21,30 @@ constexpr int kRate = 44100;
 struct SndFileCloser {
   void operator()(SNDFILE* f) const { sf_close(f); }
 };
+
+// libsndfile scales 16-bit samples by 1/32768, so this brings a 16-bit file's
+// samples back exactly.
+int16_t ToSample(float v) { return static_cast<int16_t>(std::clamp(std::lrint(v * 32768.0f), -32768L, 32767L)); }
+
+// Band-limited conversion to 44100 Hz: linear interpolation would fold the
+// high partials of a 48 kHz recording back as audible whistles.
+std::vector<float> Resample(const std::vector<float>& source, int channels, int rate, const QString& path) {
+  const double ratio = static_cast<double>(kRate) / rate;
+  if (src_is_valid_ratio(ratio) == 0)
+    throw AppError(QStringLiteral("Cannot decode \"%1\": its sample rate of %2 Hz is not supported").arg(path).arg(rate));
+  const long inFrames = static_cast<long>(source.size()) / channels;
+  std::vector<float> out(static_cast<size_t>(std::ceil(inFrames * ratio) + 1) * channels);
+  SRC_DATA data{};
+  data.data_in = source.data();
+  data.data_out = out.data();
+  data.input_frames = inFrames;
+  data.output_frames = static_cast<long>(out.size()) / channels;
+  data.src_ratio = ratio;
+  if (const int error = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, channels); error != 0)
+    throw AppError(QStringLiteral("Cannot decode \"%1\": %2").arg(path, QString::fromUtf8(src_strerror(error))));
+  out.resize(static_cast<size_t>(data.output_frames_gen) * channels);
+  return out;
+}
 
 }  // namespace
 
@@ -46,23 +71,25 @@ DecodedSound DecodeSoundFile(const QString& path) {
   const int64_t inFrames = static_cast<int64_t>(source.size() / info.channels);
   if (inFrames == 0) throw AppError(QStringLiteral("Cannot decode \"%1\": it holds no sound").arg(path));
 
-  auto at = [&](int64_t frame, int channel) {
-    const int c = info.channels == 1 ? 0 : channel;
-    return source[static_cast<size_t>(frame * info.channels + c)];
-  };
-  const double step = static_cast<double>(info.samplerate) / kRate;
-  const int64_t outFrames = static_cast<int64_t>(std::floor((inFrames - 1) / step)) + 1;
+  // Mono stays one channel through the resampler and is spread afterwards; of
+  // more channels the first two are kept.
+  const int channels = info.channels == 1 ? 1 : 2;
+  if (info.channels > 2) {
+    for (int64_t i = 0; i < inFrames; ++i) {
+      source[static_cast<size_t>(2 * i)] = source[static_cast<size_t>(i * info.channels)];
+      source[static_cast<size_t>(2 * i + 1)] = source[static_cast<size_t>(i * info.channels + 1)];
+    }
+    source.resize(static_cast<size_t>(inFrames) * 2);
+  }
+  if (info.samplerate != kRate) source = Resample(source, channels, info.samplerate, path);
+
+  const int64_t outFrames = static_cast<int64_t>(source.size()) / channels;
   DecodedSound sound;
   sound.samples.resize(static_cast<size_t>(outFrames) * 2);
   for (int64_t i = 0; i < outFrames; ++i) {
-    const double position = i * step;
-    const int64_t left = static_cast<int64_t>(position);
-    const int64_t right = std::min(left + 1, inFrames - 1);
-    const float fraction = static_cast<float>(position - left);
     for (int channel = 0; channel < 2; ++channel) {
-      const float v = at(left, channel) + (at(right, channel) - at(left, channel)) * fraction;
-      sound.samples[static_cast<size_t>(2 * i + channel)] =
-          static_cast<int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+      const float v = source[static_cast<size_t>(i * channels + (channels == 1 ? 0 : channel))];
+      sound.samples[static_cast<size_t>(2 * i + channel)] = ToSample(v);
     }
   }
   return sound;

@@ -91,14 +91,14 @@ Form2::Form2(GeneratorPanel& panel, EventGuard& guard, QWidget* parent)
   auto* right = MakeSeries(QStringLiteral("Right"), Qt::green);
   chart->addSeries(left);
   chart->addSeries(right);
-  auto* axisX = new QValueAxis;
-  axisX->setTitleText(QStringLiteral("ms"));
-  auto* axisY = new QValueAxis;
-  chart->addAxis(axisX, Qt::AlignBottom);
-  chart->addAxis(axisY, Qt::AlignLeft);
+  axisX_ = new QValueAxis;
+  axisX_->setTitleText(QStringLiteral("ms"));
+  axisY_ = new QValueAxis;
+  chart->addAxis(axisX_, Qt::AlignBottom);
+  chart->addAxis(axisY_, Qt::AlignLeft);
   for (QLineSeries* s : {left, right}) {
-    s->attachAxis(axisX);
-    s->attachAxis(axisY);
+    s->attachAxis(axisX_);
+    s->attachAxis(axisY_);
   }
   panel_.Series1.Attach(left);
   panel_.Series2.Attach(right);
@@ -151,8 +151,23 @@ void Form2::BuildSong(QWidget* box, SpinFieldModel& freq, SpinFieldModel& leftLe
 }
 
 void Form2::RefreshViews() {
-  panel_.Series1.Flush();
-  panel_.Series2.Flush();
+  const bool left = panel_.Series1.Flush();
+  const bool right = panel_.Series2.Flush();
+  if (left || right) FitAxes();
+}
+
+// The whole block from its start, and the samples' range with a little room,
+// so that a pulse shows as a wave and not as two lines at the chart's edges.
+void Form2::FitAxes() {
+  const std::optional<ValueRange> x = RangeOfX({&panel_.Series1, &panel_.Series2});
+  const std::optional<ValueRange> y = RangeOfY({&panel_.Series1, &panel_.Series2});
+  axisX_->setRange(0, x && x->high > 0 ? x->high : 1);
+  if (!y) {
+    axisY_->setRange(0, 1);
+    return;
+  }
+  const double room = y->high > y->low ? (y->high - y->low) / 20 : 1;
+  axisY_->setRange(y->low - room, y->high + room);
 }
 
 void Form2::closeEvent(QCloseEvent* event) {

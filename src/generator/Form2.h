@@ -7,6 +7,7 @@
 
 class QPushButton;
 class QChartView;
+class QValueAxis;
 
 namespace earsight {
 
@@ -19,7 +20,7 @@ class Form2 : public QWidget {
 
   GeneratorPanel& panel() { return panel_; }
   QPushButton* btnPlay() const { return btnPlay_; }
-  // Hands the last pulse's points to the chart.
+  // Hands the last pulse's points to the chart and fits its axes to them.
   void RefreshViews();
 
  protected:
@@ -28,11 +29,14 @@ class Form2 : public QWidget {
  private:
   void BuildSong(QWidget* box, SpinFieldModel& freq, SpinFieldModel& leftLevel, RadioGroupModel& shape,
                  SpinFieldModel& rightLevel, const QString& prefix);
+  void FitAxes();
 
   GeneratorPanel& panel_;
   EventGuard& guard_;
   QPushButton* btnPlay_ = nullptr;
   QChartView* chart_ = nullptr;
+  QValueAxis* axisX_ = nullptr;
+  QValueAxis* axisY_ = nullptr;
 };
 
 }  // namespace earsight

@@ -5,6 +5,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "QuietWhileHidden.h"
+
 namespace earsight {
 
 RadioGroupBox::RadioGroupBox(RadioGroupModel& model, EventGuard& guard, const QString& caption, QWidget* parent)
@@ -25,10 +27,12 @@ RadioGroupBox::RadioGroupBox(RadioGroupModel& model, EventGuard& guard, const QS
 QAbstractButton* RadioGroupBox::Button(int index) const { return group_.button(index); }
 
 void RadioGroupBox::ShowIndex(int index) {
-  // Exclusive groups cannot show "nothing checked"; lift it for -1.
-  group_.setExclusive(false);
-  for (QAbstractButton* button : group_.buttons()) button->setChecked(group_.id(button) == index);
-  group_.setExclusive(true);
+  QuietWhileHidden(this, [&] {
+    // Exclusive groups cannot show "nothing checked"; lift it for -1.
+    group_.setExclusive(false);
+    for (QAbstractButton* button : group_.buttons()) button->setChecked(group_.id(button) == index);
+    group_.setExclusive(true);
+  });
 }
 
 void Bind(ComboModel& model, EventGuard& guard, QComboBox* view) {

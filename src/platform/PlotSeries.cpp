@@ -33,12 +33,33 @@ void PlotSeries::Attach(QXYSeries* series) {
   dirty_ = true;
 }
 
-void PlotSeries::Flush() {
-  if (!dirty_ || series_ == nullptr) return;
+bool PlotSeries::Flush() {
+  if (!dirty_ || series_ == nullptr) return false;
   dirty_ = false;
   // A copy, so that the chart never shares (and later forces a reallocation of)
   // the reserved buffer.
   series_->replace(QList<QPointF>(points_.cbegin(), points_.cend()));
+  return true;
 }
+
+namespace {
+
+std::optional<ValueRange> RangeOf(std::initializer_list<const PlotSeries*> series, double (QPointF::*coordinate)() const) {
+  std::optional<ValueRange> range;
+  for (const PlotSeries* s : series) {
+    for (const QPointF& p : s->Points()) {
+      const double v = (p.*coordinate)();
+      if (!range) range = ValueRange{v, v};
+      range->low = std::min(range->low, v);
+      range->high = std::max(range->high, v);
+    }
+  }
+  return range;
+}
+
+}  // namespace
+
+std::optional<ValueRange> RangeOfX(std::initializer_list<const PlotSeries*> series) { return RangeOf(series, &QPointF::x); }
+std::optional<ValueRange> RangeOfY(std::initializer_list<const PlotSeries*> series) { return RangeOf(series, &QPointF::y); }
 
 }  // namespace earsight

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QPointF>
+#include <initializer_list>
+#include <optional>
 
 class QXYSeries;
 
@@ -25,13 +27,22 @@ class PlotSeries {
 
   // The chart series that shows these points (none for headless runs).
   void Attach(QXYSeries* series);
-  // Hands the points to the chart if they changed since the last flush.
-  void Flush();
+  // Hands the points to the chart if they changed since the last flush; true when it did.
+  bool Flush();
 
  private:
   QList<QPointF> points_;
   QXYSeries* series_ = nullptr;
   bool dirty_ = false;
 };
+
+struct ValueRange {
+  double low = 0;
+  double high = 0;
+};
+
+// The range of the points' x (or y) over all the given series; none when they hold no point.
+std::optional<ValueRange> RangeOfX(std::initializer_list<const PlotSeries*> series);
+std::optional<ValueRange> RangeOfY(std::initializer_list<const PlotSeries*> series);
 
 }  // namespace earsight

@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QLineEdit>
 
+#include "QuietWhileHidden.h"
+
 namespace earsight {
 
 SpinEdit::SpinEdit(SpinFieldModel& model, EventGuard& guard, QWidget* parent)
@@ -12,8 +14,10 @@ SpinEdit::SpinEdit(SpinFieldModel& model, EventGuard& guard, QWidget* parent)
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   lineEdit()->setText(model_.Text());
   model_.OnTextShown = [this](const QString& text) {
-    if (lineEdit()->text() != text) lineEdit()->setText(text);
-    TellValueChanged();
+    QuietWhileHidden(this, [&] {
+      if (lineEdit()->text() != text) lineEdit()->setText(text);
+      TellValueChanged();
+    });
   };
   connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
     guard_.Run([&] { model_.SetText(text); });

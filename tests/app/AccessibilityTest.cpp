@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QHash>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "AccessibleTree.h"
 #include "app/Form1.h"
@@ -119,6 +121,94 @@ TEST_F(Accessible, CaptionsThatCarryStateAreInTheDescription) {
   // The shortcut is named where both sighted and blind keyboard users look.
   EXPECT_TRUE(run->text(QAccessible::Description).contains(QLatin1String("F6")));
   EXPECT_EQ(static_cast<QWidget*>(run->object())->toolTip(), QStringLiteral("F6"));
+}
+
+// Counts the notifications for assistive technology raised inside one window,
+// in all and for each named widget they come from or from within.
+class WindowEvents {
+ public:
+  explicit WindowEvents(QWidget* window) {
+    window_ = window;
+    total_ = 0;
+    counts_.clear();
+    previous_ = QAccessible::installUpdateHandler(Record);
+  }
+  ~WindowEvents() { QAccessible::installUpdateHandler(previous_); }
+  int Of(const char* name) const { return counts_.value(QLatin1String(name)); }
+  int Total() const { return total_; }
+
+ private:
+  static void Record(QAccessibleEvent* event) {
+    QObject* object = event->object();
+    if (object == nullptr && event->accessibleInterface() != nullptr) object = event->accessibleInterface()->object();
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr || (widget != window_ && !window_->isAncestorOf(widget))) return;
+    ++total_;
+    for (QWidget* w = widget; w != nullptr && w != window_; w = w->parentWidget())
+      if (!w->objectName().isEmpty()) ++counts_[w->objectName()];
+  }
+  static inline QWidget* window_ = nullptr;
+  static inline int total_ = 0;
+  static inline QHash<QString, int> counts_;
+  QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+// The bird mode sets the generator's six fields for each of seven bands, frame
+// after frame, mostly while that window is hidden: nothing may reach a screen
+// reader then. Shown, the fields report their values and announce changes.
+TEST_F(Accessible, HiddenGeneratorFieldsStayQuietShownOnesSpeak) {
+  GeneratorPanel& generator = program.generatorPanel;
+  const struct {
+    const char* name;
+    SpinFieldModel* field;
+  } fields[] = {{"seLfreq", &generator.seLfreq}, {"seRfreq", &generator.seRfreq}, {"se1LLev", &generator.se1LLev},
+                {"se1RLev", &generator.se1RLev}, {"se2LLev", &generator.se2LLev}, {"se2RLev", &generator.se2RLev}};
+  auto setBands = [&](int first) {
+    for (int band = 1; band <= 7; ++band) {
+      program.guard.Run([&] {
+        for (size_t f = 0; f < std::size(fields); ++f) fields[f].field->SetValue(first + band * 10 + static_cast<int>(f));
+        generator.rgL.SetItemIndex(band % 3);
+      });
+    }
+  };
+
+  ASSERT_FALSE(program.form2->isVisible());
+  // Qt hands events to an update handler only while accessibility is active:
+  // on the AT-SPI bus (scripts/with-accessibility-bus.sh) once Qt's bridge has
+  // connected; offscreen never, and then only the values are checked.
+  if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+    QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000);
+  const bool active = QAccessible::isActive();
+  {
+    const WindowEvents events(program.form2);
+    setBands(1000);
+    EXPECT_EQ(events.Total(), 0);
+  }
+  // Hidden, the fields were still kept current.
+  QAccessibleInterface* frequency = FindAccessible(program.form2, QStringLiteral("First song frequency, hertz"));
+  ASSERT_NE(frequency, nullptr);
+  EXPECT_EQ(frequency->text(QAccessible::Value).trimmed(), QStringLiteral("1070"));
+  QAccessibleInterface* level = FindAccessible(program.form2, QStringLiteral("Second song right level"));
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->text(QAccessible::Value).trimmed(), QStringLiteral("1075"));
+  QAccessibleInterface* shape = FindAccessible(program.form2, QStringLiteral("First song waveform"));
+  ASSERT_NE(shape, nullptr);
+  EXPECT_TRUE(shape->text(QAccessible::Description).startsWith(QLatin1String("Now Sine.")))
+      << shape->text(QAccessible::Description).toStdString();
+
+  program.form2->show();
+  QCoreApplication::processEvents();
+  {
+    const WindowEvents events(program.form2);
+    setBands(2000);
+    if (active) {
+      for (const auto& f : fields) EXPECT_GT(events.Of(f.name), 0) << f.name;
+      EXPECT_GT(events.Of("rgL"), 0);
+    }
+  }
+  EXPECT_EQ(frequency->text(QAccessible::Value).trimmed(), QStringLiteral("2070"));
+  EXPECT_EQ(level->text(QAccessible::Value).trimmed(), QStringLiteral("2075"));
+  if (!active) GTEST_SKIP() << "no screen reader made accessibility active: the event counts were not checked";
 }
 
 }  // namespace

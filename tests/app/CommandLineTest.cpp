@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 namespace earsight {
 namespace {
@@ -52,6 +54,115 @@ TEST(CommandLine, BadUsageExitsTwo) {
     const ProcessResult run = Earsight(args);
     EXPECT_EQ(run.status, 2) << args.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(run.err.isEmpty());
+  }
+}
+
+const QString kFrame = QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/08.05.2007 - 17.33.19.bmp");
+
+// Every command names what is wrong, the same whether a value is written
+// --opt=value or --opt value, and exits 2 without output.
+TEST(CommandLine, EachCommandNamesTheUsageErrorInItsOwnWords) {
+  const struct {
+    QStringList args;
+    const char* says;
+  } cases[] = {
+      {{"--bogus"}, "earsight: unexpected argument '--bogus'\n"},
+      {{"--source"}, "earsight: unexpected argument '--source'\n"},
+      {{"--source=clip.avi", "extra"}, "earsight: unexpected argument 'extra'\n"},
+      {{"--no-speech=1"}, "earsight: unexpected argument '--no-speech=1'\n"},
+      {{"run", "--mode=4"}, "earsight run: --mode takes 0, 1, 2 or 3, not '4'\n"},
+      {{"run", "--mode", "4"}, "earsight run: --mode takes 0, 1, 2 or 3, not '4'\n"},
+      {{"run", "--mode=1", "--mode=9"}, "earsight run: --mode takes 0, 1, 2 or 3, not '9'\n"},
+      {{"run", "--ticks"}, "earsight run: option --ticks needs a value\n"},
+      {{"run", "--ticks=100001"}, "earsight run: --ticks takes a whole number from 0 to 100000, not '100001'\n"},
+      {{"run", "--time-step", "0.5"}, "earsight run: --time-step takes milliseconds from 1 to 3600000, not '0.5'\n"},
+      {{"run", "--time-step=inf"}, "earsight run: --time-step takes milliseconds from 1 to 3600000, not 'inf'\n"},
+      {{"run", "--colour=red"}, "earsight run: unknown option '--colour'\n"},
+      {{"run", "--once=yes"}, "earsight run: option --once takes no value\n"},
+      {{"run", "--audio-out="}, "earsight run: --audio-out needs a file name\n"},
+      {{"run", "extra"}, "earsight run: unexpected argument 'extra'\n"},
+      {{"analyse", kFrame, "--mode=7"}, "earsight analyse: --mode takes -1, 0, 1, 2 or 3, not '7'\n"},
+      {{"analyse", kFrame, "--mode", "-2"}, "earsight analyse: --mode takes -1, 0, 1, 2 or 3, not '-2'\n"},
+      {{"analyse", kFrame, "--current-band"}, "earsight analyse: option --current-band needs a value\n"},
+      {{"analyse", kFrame, "--current-band=8"}, "earsight analyse: --current-band takes a band 1..7, not '8'\n"},
+      {{"analyse", kFrame, "--volume=1,70000"},
+       "earsight analyse: --volume takes two levels L,R of 0..65535, not '1,70000'\n"},
+      {{"analyse", "--bogus", kFrame}, "earsight analyse: unknown option '--bogus'\n"},
+      {{"analyse", kFrame, "-x"}, "earsight analyse: unknown option '-x'\n"},
+      {{"analyse"}, "earsight analyse: no image given\n"},
+      {{"analyse", kFrame, "second.png"}, "earsight analyse: unexpected argument 'second.png'\n"},
+      {{"tone", "--freq1=0", "--out=x.wav"}, "earsight tone: --freq1 takes a whole number from 1 to 20000, not '0'\n"},
+      {{"tone", "--right2", "32768", "--out", "x.wav"},
+       "earsight tone: --right2 takes a whole number from 0 to 32767, not '32768'\n"},
+      {{"tone", "--multiplier=1025", "--out=x.wav"}, "earsight tone: --multiplier takes a number from 1 to 1024, not '1025'\n"},
+      {{"tone", "--out"}, "earsight tone: option --out needs a value\n"},
+      {{"tone", "--blocks=2"}, "earsight tone: --out FILE.wav is required\n"},
+      {{"tone", "-h", "--out=x.wav"}, "earsight tone: unknown option '-h'\n"},
+      {{"cameras", "extra"}, "earsight cameras: unexpected argument 'extra'\n"},
+      {{"cameras", "--bogus"}, "earsight cameras: unknown option '--bogus'\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult run = Earsight(c.args);
+    const std::string args = c.args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << args << "\n" << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("--help'."))) << args;
+    EXPECT_TRUE(run.out.isEmpty()) << args;
+  }
+}
+
+TEST(CommandLine, AValueAfterAnEqualsSignIsTheSameAsTheNextArgument) {
+  const ProcessResult joined = Earsight({QStringLiteral("analyse"), kFrame, QStringLiteral("--mode=2"),
+                                         QStringLiteral("--volume=300,100"), QStringLiteral("--current-band=4")});
+  const ProcessResult apart = Earsight({QStringLiteral("analyse"), QStringLiteral("--mode"), QStringLiteral("2"),
+                                        QStringLiteral("--volume"), QStringLiteral("300,100"), kFrame,
+                                        QStringLiteral("--current-band"), QStringLiteral("4")});
+  EXPECT_EQ(joined.status, 0) << joined.err.toStdString();
+  EXPECT_EQ(apart.status, 0) << apart.err.toStdString();
+  EXPECT_TRUE(joined.out.contains(QLatin1String("\"mode\": 2,")));
+  EXPECT_TRUE(joined.out.contains(QLatin1String("\"CurrentBand\": 4,")));
+  EXPECT_EQ(joined.out, apart.out);
+
+  const ProcessResult negative = Earsight({QStringLiteral("analyse"), kFrame, QStringLiteral("--mode"), QStringLiteral("-1")});
+  EXPECT_EQ(negative.status, 0) << negative.err.toStdString();
+  EXPECT_TRUE(negative.out.contains(QLatin1String("\"mode\": -1,")));
+
+  QTemporaryDir dir;
+  const QString a = dir.filePath(QStringLiteral("a.wav")), b = dir.filePath(QStringLiteral("b.wav"));
+  EXPECT_EQ(Earsight({QStringLiteral("tone"), QStringLiteral("--shape1=1"), QStringLiteral("--freq1=440"),
+                      QStringLiteral("--multiplier=2.5"), QStringLiteral("--blocks=3"), QStringLiteral("--out=") + a})
+                .status,
+            0);
+  EXPECT_EQ(Earsight({QStringLiteral("tone"), QStringLiteral("--out"), b, QStringLiteral("--blocks"), QStringLiteral("3"),
+                      QStringLiteral("--multiplier"), QStringLiteral("2.5"), QStringLiteral("--freq1"),
+                      QStringLiteral("440"), QStringLiteral("--shape1"), QStringLiteral("1")})
+                .status,
+            0);
+  QFile fileA(a), fileB(b);
+  ASSERT_TRUE(fileA.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(fileB.open(QIODevice::ReadOnly));
+  const QByteArray bytes = fileA.readAll();
+  EXPECT_EQ(bytes.size(), 44 + 3 * 2048);  // the header and three blocks of 2 x 1024 bytes
+  EXPECT_EQ(bytes, fileB.readAll());
+}
+
+TEST(CommandLine, HelpWinsOverEverythingElseOnTheLine) {
+  const struct {
+    QStringList args;
+    const char* begins;
+  } cases[] = {
+      {{"--no-speech", "--help"}, "Usage: earsight ["},
+      {{"--bogus", "--version"}, "earsight "},
+      {{"run", "-h"}, "Usage: earsight run"},
+      {{"run", "--mode=9", "--help"}, "Usage: earsight run"},
+      {{"analyse", "--help"}, "Usage: earsight analyse"},
+      {{"tone", "--out", "x.wav", "--help"}, "Usage: earsight tone"},
+      {{"cameras", "--help"}, "Usage: earsight cameras"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult run = Earsight(c.args);
+    EXPECT_EQ(run.status, 0) << c.args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(run.out.startsWith(QLatin1String(c.begins))) << run.out.left(80).toStdString();
   }
 }
 

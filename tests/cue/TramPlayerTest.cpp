@@ -98,9 +98,12 @@ TEST_F(TramPlayerTest, LooksInTheWorkingFolderFirstThenTheDataFolder) {
   player.SetFileName(QStringLiteral("tram.wav"));
   player.Open();
   EXPECT_EQ(player.OpenPath(), QDir(data.path()).filePath(QStringLiteral("tram.wav")));
-  EXPECT_EQ(player.Frames(), 19);  // resampled to 44100
+  EXPECT_EQ(player.Frames(), 20);  // resampled to 44100
   player.Play();
-  EXPECT_EQ(output.Pull(1), (std::vector<int16_t>{1000, 1000}));  // spread to both channels
+  const std::vector<int16_t> first = output.Pull(1);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0], first[1]);  // spread to both channels
+  EXPECT_NEAR(first[0], 1000, 50);  // the resampler's filter starts against silence
   WriteConstantWav(work.filePath(QStringLiteral("tram.wav")), 10);
   player.Open();
   EXPECT_EQ(player.OpenPath(), QDir(work.path()).filePath(QStringLiteral("tram.wav")));

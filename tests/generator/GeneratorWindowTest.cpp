@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QValueAxis>
 
 #include "generator/FakeWaveOutDevice.h"
 #include "generator/Form2.h"
 #include "generator/Playback.h"
+#include "generator/Synthesis.h"
 #include "generator/QStringPrinter.h"
 #include "platform/ControlViews.h"
 #include "platform/SpinEdit.h"
@@ -184,6 +186,46 @@ TEST_F(GeneratorWindow, PlayInPulseModeChartsTheLastPulse) {
     EXPECT_EQ(s->count(), 8193) << s->name().toStdString();
     EXPECT_EQ(s->at(0), QPointF(0, 20000));
     EXPECT_DOUBLE_EQ(s->at(8192).x(), 8192 / 44.1);
+  }
+  EXPECT_TRUE(messages.errors.isEmpty());
+}
+
+// The chart's axes follow the plotted block: the whole block in ms from 0, and
+// the samples' range with a twentieth of it to spare.
+TEST_F(GeneratorWindow, ChartAxesFollowTheLastPulse) {
+  const struct {
+    const char* name;
+    int shape1, level1, shape2, level2;
+    double multiplier;
+    double xHigh, yLow, yHigh;
+  } cases[] = {
+      {"two squares", kSquare, 20000, kSquare, 20000, 32, 8192 / 44.1, -22000, 22000},
+      {"one square", kSquare, 10000, kSilence, 20000, 32, 8192 / 44.1, -11000, 11000},
+      {"small block", kSquare, 3000, kSquare, 1000, 4, 1024 / 44.1, -3300, 3300},
+      {"silence", kSilence, 20000, kSilence, 20000, 1, 256 / 44.1, -1, 1},
+  };
+  form.show();
+  auto* chart = form.findChild<QChartView*>(QStringLiteral("Chart1"));
+  ASSERT_NE(chart, nullptr);
+  auto* x = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
+  auto* y = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).value(0));
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(y, nullptr);
+  for (const auto& c : cases) {
+    guard.Run([&] {
+      panel.rgL.SetItemIndex(c.shape1);
+      panel.se1RLev.SetValue(c.level1);
+      panel.rgR.SetItemIndex(c.shape2);
+      panel.se2RLev.SetValue(c.level2);
+      panel.DDSpinEdit1.SetValue(c.multiplier);
+    });
+    QTest::mouseClick(form.btnPlay(), Qt::LeftButton);
+    EXPECT_EQ(x->min(), 0) << c.name;
+    EXPECT_DOUBLE_EQ(x->max(), c.xHigh) << c.name;
+    EXPECT_DOUBLE_EQ(y->min(), c.yLow) << c.name;
+    EXPECT_DOUBLE_EQ(y->max(), c.yHigh) << c.name;
+    form.close();  // the next opening takes the next multiplier
+    form.show();
   }
   EXPECT_TRUE(messages.errors.isEmpty());
 }
