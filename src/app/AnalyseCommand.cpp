@@ -17,8 +17,9 @@
 #include "Program.h"
 #include "acquisition/BitmapFile.h"
 #include "generator/SilentWaveOutDevice.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "platform/MessageSink.h"
+#include "platform/PlotSeries.h"
 
 namespace earsight {
 
@@ -144,13 +145,25 @@ class Json {
     out_ += '"';
     return *this;
   }
-  Json& Points(const PlotSeries& series) {
+  Json& Point(double x, double y, bool first) {
+    return Raw(first ? "[" : ", [").Number(x).Raw(", ").Number(y).Raw("]");
+  }
+  // A profile as its chart shows it; empty when the pass did not make it.
+  Json& Points(const ChartProfile& profile, bool made) {
     Raw("[");
-    bool first = true;
-    for (const QPointF& p : series.Points()) {
-      Raw(first ? "[" : ", [").Number(p.x()).Raw(", ").Number(p.y()).Raw("]");
-      first = false;
+    for (int32_t x = 0; made && x < profile.count; ++x) Point(x, profile.value[x], x == 0);
+    return Raw("]");
+  }
+  // Each band's extremes as the chart marks them: (MaxCol, k), then (MinCol, k),
+  // in the chart's order of x.
+  Json& Marks(const std::vector<std::pair<int32_t, BandExtreme>>& marks) {
+    PlotSeries series;
+    for (const auto& [k, extreme] : marks) {
+      series.Append(extreme.MaxCol, k);
+      series.Append(extreme.MinCol, k);
     }
+    Raw("[");
+    for (qsizetype i = 0; i < series.Count(); ++i) Point(series.Points()[i].x(), series.Points()[i].y(), i == 0);
     return Raw("]");
   }
   std::string Finish() { return out_ + "\n}\n"; }
@@ -160,9 +173,10 @@ class Json {
   bool first_ = true;
 };
 
-std::string Report(const Program& program, int mode, const QString& error, const std::vector<BirdBand>& birds) {
+std::string Report(const Program& program, int mode, const QString& error, const std::vector<BirdBand>& birds,
+                   std::vector<std::pair<int32_t, BandExtreme>> marks) {
   const Unit1State& unit = *program.unit;
-  const MainPanel& panel = program.panel;
+  const AnalysisResult& result = program.analysis->Result();
   Json json;
   json.Key("MaxX").Integer(unit.MaxX);
   json.Key("MaxY").Integer(unit.MaxY);
@@ -170,21 +184,22 @@ std::string Report(const Program& program, int mode, const QString& error, const
   json.Key("error");
   if (error.isNull()) json.Raw("null");
   else json.String(error);
-  json.Key("Series1").Points(panel.Series1);
-  json.Key("Series2").Points(panel.Series2);
-  json.Key("Series3").Points(panel.Series3);
-  json.Key("Series4").Points(panel.Series4);
-  const Reduction& reduction = *program.analysis;
-  const bool halves = mode == 0 || mode == 1;
+  json.Key("Series1").Points(result.brightnessProfile, result.Completed(AnalysisStep::BrightnessProfile));
+  json.Key("Series2").Points(result.gradientProfile, result.Completed(AnalysisStep::Gradient));
+  json.Key("Series3").Points(result.bandProfile, result.Completed(AnalysisStep::BandProfile));
+  // Mode 2 marks band 4; the sweep of mode 3 marks each band it starts.
+  if (mode == 2 && result.Completed(AnalysisStep::BandExtremes)) marks = {{4, result.extremes[4]}};
+  json.Key("Series4").Marks(marks);
+  const bool halves = (mode == 0 || mode == 1) && result.Completed(AnalysisStep::HalfMeans);
   json.Key("LeftMean");
-  if (halves && reduction.LeftMean) json.Number(*reduction.LeftMean);
+  if (halves) json.Number(result.LeftMean);
   else json.Raw("null");
   json.Key("RightMean");
-  if (halves && reduction.RightMean) json.Number(*reduction.RightMean);
+  if (halves) json.Number(result.RightMean);
   else json.Raw("null");
   const bool bands = mode == 2 || mode == 3;
   json.Key("BandHeight");
-  if (bands) json.Integer(unit.BandHeight);
+  if (bands) json.Integer(result.BandHeight);
   else json.Raw("null");
   json.Key("Bands");
   if (bands) {
@@ -193,7 +208,7 @@ std::string Report(const Program& program, int mode, const QString& error, const
       json.Raw(k == 1 ? "\n    [" : ",\n    [");
       for (int x = 0; x <= unit.MaxX; ++x) {
         if (x > 0) json.Raw(", ");
-        json.Number(unit.Bands[x][k]);
+        json.Number((*result.Bands)[x][k]);
       }
       json.Raw("]");
     }
@@ -202,7 +217,7 @@ std::string Report(const Program& program, int mode, const QString& error, const
     json.Raw("null");
   }
   json.Key("volume").Raw("[").Integer(program.volume.Left()).Raw(", ").Integer(program.volume.Right()).Raw("]");
-  json.Key("ScrollBar1").Integer(panel.ScrollBar1.Position());
+  json.Key("ScrollBar1").Integer(program.panel.ScrollBar1.Position());
   json.Key("CurrentBand").Integer(program.reduction.CurrentBand);
   json.Key("birds").Raw("[");
   for (size_t i = 0; i < birds.size(); ++i) {
@@ -244,7 +259,9 @@ int RunAnalyse(const QStringList& args) {
   programOptions.waveOut = &silent;
   Program program(programOptions);
   std::vector<BirdBand> birds;
-  program.birds->OnBand = [&birds](const BirdBand& band) { birds.push_back(band); };
+  program.birds->bandPlayed.Add([&birds](const BirdBand& band) { birds.push_back(band); });
+  std::vector<std::pair<int32_t, BandExtreme>> marks;
+  program.birds->bandStarted.Add([&marks](int32_t k, const BandExtreme& extreme) { marks.emplace_back(k, extreme); });
   program.volume.SetWord(static_cast<uint32_t>(options.left) | static_cast<uint32_t>(options.right) << 16);
   program.reduction.CurrentBand = options.currentBand;
   program.panel.ComboBox1.SetItemIndex(options.mode);
@@ -265,7 +282,7 @@ int RunAnalyse(const QStringList& args) {
   } catch (const std::exception& e) {
     error = QString::fromLocal8Bit(e.what());
   }
-  const std::string report = Report(program, program.panel.AnalysisMode(), error, birds);
+  const std::string report = Report(program, program.panel.AnalysisMode(), error, birds, marks);
   std::fwrite(report.data(), 1, report.size(), stdout);
   std::fflush(stdout);
   return error.isNull() ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include "AcquisitionCycle.h"
 #include "Announcer.h"
+#include "FramePass.h"
 #include "LatencyMeter.h"
 #include "Mute.h"
 #include "Shortcuts.h"
@@ -15,11 +16,11 @@
 #include "acquisition/MainPanel.h"
 #include "acquisition/Snapshots.h"
 #include "acquisition/Unit1State.h"
-#include "analysis/BirdSweep.h"
 #include "analysis/Reduction.h"
-#include "analysis/ReductionState.h"
 #include "cue/Balance.h"
+#include "cue/BirdSweep.h"
 #include "cue/CuePreparation.h"
+#include "cue/ReductionState.h"
 #include "cue/TramPlayer.h"
 #include "generator/GeneratorPanel.h"
 #include "generator/GeneratorParameters.h"
@@ -110,6 +111,7 @@ class Program : public AcquisitionSteps {
   CaptureDriver* driver = nullptr;
   std::unique_ptr<FrameGrabber> grabber;
   std::unique_ptr<Reduction> analysis;
+  std::unique_ptr<FramePass> pass;  // analysis, windows, cues
   std::unique_ptr<AcquisitionCycle> cycle;
   std::unique_ptr<WaveOutDevice> ownWaveOut;
   WaveOutDevice* waveOut = nullptr;

@@ -214,7 +214,7 @@ class Run {
   Run(const RunOptions& options, Program& program, MixingRecorder* recorder)
       : options_(options), program_(program), recorder_(recorder),
         begin_(recorder != nullptr ? recorder->StartTime() : std::chrono::steady_clock::now()) {
-    program_.birds->OnBand = [this](const BirdBand& band) { bands_.push_back(band); };
+    program_.birds->bandPlayed.Add([this](const BirdBand& band) { bands_.push_back(band); });
     bands_.reserve(7);
     auto previous = program_.guard.OnError;
     program_.guard.OnError = [this, previous](const QString& message) {

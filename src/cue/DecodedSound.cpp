@@ -9,7 +9,7 @@
 #include <memory>
 #include <cmath>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace earsight {
 

@@ -7,7 +7,7 @@
 
 #include "RealtimePriority.h"
 #include "Synthesis.h"
-#include "platform/Numerics.h"
+#include "core/Numerics.h"
 
 namespace earsight {
 

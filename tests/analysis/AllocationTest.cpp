@@ -76,7 +76,7 @@ TEST(AnalysisPass, AllocatesNothingInAnyMode) {
     rig.SetMode(mode);
     for (int pass = 0; pass < 2; ++pass) {
       const long before = gAllocations;
-      rig.reduction.AnalyseFrame();
+      rig.AnalyseFrame();
       EXPECT_EQ(gAllocations - before, 0) << "mode " << mode << ", pass " << pass;
     }
     EXPECT_EQ(rig.panel.Series1.Count(), 352);

@@ -6,8 +6,8 @@
 #include "AnalysisRig.h"
 #include "analysis/BandExtremes.h"
 #include "analysis/Bands.h"
-#include "analysis/Renderers.h"
-#include "platform/Errors.h"
+#include "ui/Renderers.h"
+#include "core/Errors.h"
 
 namespace earsight::testing {
 namespace {
@@ -21,7 +21,7 @@ void RunBands(AnalysisRig& rig, int MaxX, int MaxY, GradXOf gradX) {
   rig.unit->MaxY = MaxY;
   for (int x = 0; x <= MaxX; ++x)
     for (int y = 0; y <= MaxY; ++y) rig.unit->GradX[x][y] = gradX(x, y);
-  rig.reduction.ComputeBands();
+  rig.ComputeBands();
 }
 
 // With MaxY = 7 every band is BandHeight = 1 row plus its boundary row: band k
@@ -166,11 +166,13 @@ TEST_P(BandExtremesTable, FindsTheLeftmostExtremesAndMarksThem) {
   const int MaxX = static_cast<int>(c.band.size()) - 1;
   for (int x = 0; x <= MaxX; ++x) rig.unit->Bands[x][5] = c.band[x];
   rig.panel.Series4.Append(2, 9);
-  int32_t maxCol = -1, minCol = -1;
-  BandExtremes(rig.unit->Bands, MaxX, 5, maxCol, minCol, rig.panel.Series4);
-  EXPECT_EQ(maxCol, c.maxCol);
-  EXPECT_EQ(minCol, c.minCol);
-  // Both points added to what was there, at the band's height.
+  const BandExtreme extreme = BandExtremes(rig.unit->Bands, MaxX, 5);
+  EXPECT_EQ(extreme.MaxCol, c.maxCol);
+  EXPECT_EQ(extreme.MinCol, c.minCol);
+  EXPECT_EQ(extreme.maxValue, c.band[c.maxCol]);
+  EXPECT_EQ(extreme.minValue, c.band[c.minCol]);
+  // The window marks both points, added to what was there, at the band's height.
+  rig.pass.presenter().ShowSweepBand(5, extreme);
   const QList<QPointF>& points = rig.panel.Series4.Points();
   EXPECT_EQ(points.size(), 3);
   EXPECT_TRUE(points.contains(QPointF(2, 9)));

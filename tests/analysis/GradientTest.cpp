@@ -5,8 +5,8 @@
 #include "AnalysisRig.h"
 #include "acquisition/PixelReadout.h"
 #include "analysis/Gradient.h"
-#include "analysis/Renderers.h"
-#include "platform/Errors.h"
+#include "ui/Renderers.h"
+#include "core/Errors.h"
 
 namespace earsight::testing {
 namespace {
@@ -23,7 +23,7 @@ void RunGradient(AnalysisRig& rig, int MaxX, int MaxY, BrightOf bright) {
   rig.unit->MaxY = MaxY;
   for (int x = 0; x <= MaxX; ++x)
     for (int y = 0; y <= MaxY; ++y) rig.unit->Bright[x][y] = bright(x, y);
-  rig.reduction.ComputeGradient();
+  rig.ComputeGradient();
 }
 
 bool OutsideUnchanged(const ValueGrid& grid, int MaxX, int MaxY) {

@@ -11,7 +11,7 @@
 #include "AnalysisRig.h"
 #include "analysis/Bands.h"
 #include "analysis/HalfMeans.h"
-#include "analysis/Renderers.h"
+#include "ui/Renderers.h"
 
 namespace earsight::testing {
 namespace {
