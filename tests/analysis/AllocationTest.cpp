@@ -1,6 +1,7 @@
-// The analysis pass must not touch the heap: every allocation of this test
-// program is counted, through operator new and, where no sanitizer owns the
-// allocator, through malloc itself (Qt containers allocate with malloc).
+// The analysis pass must not touch the heap, nor must showing its result and
+// setting the balance from it: every allocation of this test program is
+// counted, through operator new and, where no sanitizer owns the allocator,
+// through malloc itself (Qt containers allocate with malloc).
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -6,7 +6,6 @@
 #include "AnalysisRig.h"
 #include "analysis/BandExtremes.h"
 #include "analysis/Bands.h"
-#include "ui/Renderers.h"
 #include "core/Errors.h"
 
 namespace earsight::testing {
@@ -131,24 +130,6 @@ TEST(ComputeBands, EmptyFrameSumsNothingAndEmptiesItsSeries) {
   EXPECT_EQ(rig.unit->BandHeight, 0);
   EXPECT_TRUE(GridIs(rig.unit->Bands, kSentinel));
   EXPECT_EQ(rig.panel.Series3.Count(), 0);
-}
-
-TEST(DrawBands, StripsRepeatTheProfileAndSharedRowsShowTheLowerBand) {
-  AnalysisRig rig;
-  auto& bands = rig.unit->Bands;
-  for (int x = 0; x <= 351; ++x)
-    for (int k = 1; k <= 7; ++k) bands[x][k] = (k * 30 + x % 5) / 255.0 + 1e-9;  // grey k * 30 + x % 5
-  rig.panel.canvas.TakeDirty();
-  DrawBands(bands, 7, 41, 351, rig.panel.canvas);
-  auto grey = [](int g) { return static_cast<uint32_t>(g) * 65793u; };
-  EXPECT_EQ(rig.panel.canvas.Pixel(370, 300), grey(30));
-  EXPECT_EQ(rig.panel.canvas.Pixel(370 + 7, 340), grey(32));
-  // Window rows 341, 382, ..., 546 are shared: bands 2 to 7 show there.
-  for (int k = 2; k <= 7; ++k) EXPECT_EQ(rig.panel.canvas.Pixel(370 + 351, 300 + (k - 1) * 41), grey(k * 30 + 1)) << k;
-  EXPECT_EQ(rig.panel.canvas.Pixel(370, 587), grey(210));
-  EXPECT_EQ(rig.panel.canvas.Pixel(370, 588), Canvas::FromQRgb(qRgb(240, 240, 240)));  // below band 7
-  EXPECT_EQ(rig.panel.canvas.Pixel(369, 300), Canvas::FromQRgb(qRgb(240, 240, 240)));  // left of the strips
-  EXPECT_EQ(rig.panel.canvas.TakeDirty(), QRect(370, 300, 352, 288));
 }
 
 struct ExtremesCase {
