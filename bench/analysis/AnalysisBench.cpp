@@ -1,5 +1,6 @@
-// The analysis pass on the bundled 352 x 288 street frame: per mode (drawing and
-// series included, the bird sweep left out), and each routine alone.
+// The analysis pass on the bundled 352 x 288 street frame: per mode, bare (no
+// drawing, series or sound: what the analysis core computes), each routine
+// alone, and the window's painting of a result.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,31 +16,30 @@
 #include "analysis/Brightness.h"
 #include "analysis/Gradient.h"
 #include "analysis/HalfMeans.h"
-#include "analysis/PlotProfile.h"
 #include "analysis/Reduction.h"
-#include "analysis/Renderers.h"
-#include "cue/Balance.h"
-#include "platform/WaveVolume.h"
+#include "ui/AnalysisPresenter.h"
+#include "ui/Renderers.h"
 
 namespace earsight {
 namespace {
+
+const QString kStreetFrame = QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/08.05.2007 - 17.33.19.bmp");
 
 // One program state for all benchmarks, with the street frame read out and one
 // mode-3 pass done, so that every grid holds what a routine alone expects.
 struct Bench {
   std::unique_ptr<Unit1State> unit = std::make_unique<Unit1State>();
   MainPanel panel;
-  WaveVolume volume;
-  Balance balance{volume, panel.ScrollBar1, panel.DDSpinEdit1};
-  ReductionState state;
-  Reduction reduction{*unit, panel, state, balance};
+  Reduction reduction{*unit};
+  AnalysisPresenter presenter{panel};
 
-  Bench() {
-    panel.ScrollBar1.OnChange = [this] { balance.ScrollBar1Change(); };
-    unit->FrameBitmap = LoadBitmapFile(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/08.05.2007 - 17.33.19.bmp"));
+  Bench() { Load(kStreetFrame, QRect()); }
+
+  void Load(const QString& path, const QRect& cut) {
+    const QImage image = LoadBitmapFile(path);
+    unit->FrameBitmap = cut.isNull() ? image : image.copy(cut);
     LoadPixels(*unit, panel.canvas);
-    panel.ComboBox1.SetItemIndex(3);
-    reduction.AnalyseFrame();
+    reduction.AnalyseFrame(3);
   }
 };
 
@@ -48,35 +48,41 @@ Bench& State() {
   return bench;
 }
 
-void BM_AnalyseFrame(benchmark::State& s) {
+void BM_AnalysisPass(benchmark::State& s) {
   Bench& b = State();
-  b.panel.ComboBox1.SetItemIndex(static_cast<int>(s.range(0)));
-  for (auto _ : s) b.reduction.AnalyseFrame();
-  b.panel.ComboBox1.SetItemIndex(3);
+  const int mode = static_cast<int>(s.range(0));
+  for (auto _ : s) benchmark::DoNotOptimize(b.reduction.AnalyseFrame(mode).endedAt);
+  b.reduction.AnalyseFrame(3);
 }
-BENCHMARK(BM_AnalyseFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnalysisPass)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // The same pass on a photograph (a 352 x 288 cut of a portrait shipped by
 // python-matplotlib-data): no step of the pass depends on the picture, so this
 // should cost what the drawn street costs.
-void BM_AnalyseFramePhoto(benchmark::State& s) {
+void BM_AnalysisPassPhoto(benchmark::State& s) {
   const QString photo = QStringLiteral("/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg");
   if (!QFile::exists(photo)) {
     s.SkipWithError("the photograph is not installed (python-matplotlib-data)");
     return;
   }
   Bench& b = State();
-  b.unit->FrameBitmap = LoadBitmapFile(photo).copy(80, 150, 352, 288);
-  LoadPixels(*b.unit, b.panel.canvas);
-  b.panel.ComboBox1.SetItemIndex(static_cast<int>(s.range(0)));
-  for (auto _ : s) b.reduction.AnalyseFrame();
-  // Back to the street frame for the other benchmarks.
-  b.unit->FrameBitmap = LoadBitmapFile(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/08.05.2007 - 17.33.19.bmp"));
-  LoadPixels(*b.unit, b.panel.canvas);
-  b.panel.ComboBox1.SetItemIndex(3);
-  b.reduction.AnalyseFrame();
+  b.Load(photo, QRect(80, 150, 352, 288));
+  const int mode = static_cast<int>(s.range(0));
+  for (auto _ : s) benchmark::DoNotOptimize(b.reduction.AnalyseFrame(mode).endedAt);
+  b.Load(kStreetFrame, QRect());  // back to the street frame for the other benchmarks
 }
-BENCHMARK(BM_AnalyseFramePhoto)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnalysisPassPhoto)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// What the main window does with a mode-3 result: both grey images and three series.
+void BM_ShowResult(benchmark::State& s) {
+  Bench& b = State();
+  const AnalysisResult& result = b.reduction.AnalyseFrame(3);
+  for (auto _ : s) {
+    b.presenter.Show(result);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ShowResult)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMean(benchmark::State& s) {
   Bench& b = State();
@@ -145,20 +151,9 @@ BENCHMARK(BM_DrawBands)->Unit(benchmark::kMicrosecond);
 
 void BM_BandExtremes(benchmark::State& s) {
   Bench& b = State();
-  int32_t maxCol = 0, minCol = 0;
-  for (auto _ : s) {
-    b.panel.Series4.Clear();
-    BandExtremes(b.unit->Bands, b.unit->MaxX, 4, maxCol, minCol, b.panel.Series4);
-    benchmark::DoNotOptimize(maxCol);
-  }
+  for (auto _ : s) benchmark::DoNotOptimize(BandExtremes(b.unit->Bands, b.unit->MaxX, 4));
 }
 BENCHMARK(BM_BandExtremes)->Unit(benchmark::kMicrosecond);
-
-void BM_PlotProfile(benchmark::State& s) {
-  Bench& b = State();
-  for (auto _ : s) PlotProfile(b.panel.Series2, b.unit->GradMag, b.unit->MaxX, b.unit->MaxY / 2);
-}
-BENCHMARK(BM_PlotProfile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace earsight

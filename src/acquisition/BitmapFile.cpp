@@ -5,7 +5,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace earsight {
 

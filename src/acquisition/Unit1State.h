@@ -2,26 +2,14 @@
 
 #include <QImage>
 #include <QString>
-#include <cstdint>
 
-#include "FrameGrid.h"
+#include "core/FrameGrids.h"
 
 namespace earsight {
 
-// The main module's state: the frame, the six grids with the frame's extent,
-// and the acquisition run. Allocated once for the run (about 5 MB of grids).
-struct Unit1State {
-  PixelGrid Pixels;
-  ValueGrid Bright;
-  ValueGrid GradX;
-  ValueGrid GradY;
-  ValueGrid GradMag;
-  ValueGrid Bands;
-  int32_t MaxX = 0;
-  int32_t MaxY = 0;
-  int32_t BandCount = 0;
-  int32_t BandHeight = 0;
-
+// The main module's state: the frame grids with the frame's extent, and the
+// acquisition run. Allocated once for the run (about 5 MB of grids).
+struct Unit1State : FrameGrids {
   // The current frame; null until the main window is shown.
   QImage FrameBitmap;
   bool FrameBitmapCreated = false;

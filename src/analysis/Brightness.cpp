@@ -1,6 +1,6 @@
 #include "Brightness.h"
 
-#include "platform/Numerics.h"
+#include "core/Numerics.h"
 
 namespace earsight {
 

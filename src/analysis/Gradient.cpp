@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Numerics.h"
+#include "core/Numerics.h"
 
 namespace earsight {
 

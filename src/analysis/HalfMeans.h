@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "acquisition/FrameGrid.h"
+#include "core/FrameGrid.h"
 
 namespace earsight {
 

@@ -8,19 +8,59 @@
 #include "ColumnWeights.h"
 #include "Gradient.h"
 #include "HalfMeans.h"
-#include "PlotProfile.h"
-#include "Renderers.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace earsight {
 
-Reduction::Reduction(Unit1State& unit, MainPanel& panel, ReductionState& state, Balance& balance)
-    : unit_(unit), panel_(panel), state_(state), balance_(balance) {}
+namespace {
 
-void Reduction::AnalyseFrame() {
-  LeftMean.reset();
-  RightMean.reset();
-  const int32_t MaxX = unit_.MaxX, MaxY = unit_.MaxY;
+void TakeProfile(ChartProfile& profile, const ValueGrid& grid, int32_t MaxX, int32_t row) {
+  profile.count = MaxX >= 0 ? MaxX + 1 : 0;
+  for (int32_t x = 0; x < profile.count; ++x) profile.value[x] = grid[x][row];
+}
+
+}  // namespace
+
+Reduction::Reduction(FrameGrids& grids) : grids_(grids) {
+  result_.GradMag = &grids_.GradMag;
+  result_.Bands = &grids_.Bands;
+}
+
+const AnalysisResult& Reduction::AnalyseFrame(int mode) {
+  return Run(mode, [this, mode] { RunSteps(mode); });
+}
+
+const AnalysisResult& Reduction::RunStep(AnalysisStep step) {
+  return Run(-1, [this, step] {
+    if (step == AnalysisStep::Gradient) ComputeGradient();
+    if (step == AnalysisStep::BandProfile) ComputeBands();
+  });
+}
+
+template <typename Steps>
+const AnalysisResult& Reduction::Run(int mode, Steps steps) {
+  result_.mode = mode;
+  result_.MaxX = grids_.MaxX;
+  result_.MaxY = grids_.MaxY;
+  result_.completed = 0;
+  result_.error.clear();
+  result_.exception = nullptr;
+  result_.tramWeights.reset();
+  try {
+    steps();
+    result_.endedAt = AnalysisStep::Done;
+  } catch (const AppError& e) {
+    result_.error.assign(e.what());
+    result_.exception = std::current_exception();
+  }
+  result_.BandCount = grids_.BandCount;
+  result_.BandHeight = grids_.BandHeight;
+  return result_;
+}
+
+void Reduction::RunSteps(int mode) {
+  const int32_t MaxX = grids_.MaxX, MaxY = grids_.MaxY;
+  Begin(AnalysisStep::FrameSize);
   if (MaxX >= FrameGrid<double>::kColumns || MaxY >= FrameGrid<double>::kRows) {
     throw AppError(QStringLiteral("The frame of %1 x %2 pixels is larger than the analysis grid of %3 x %4")
                        .arg(MaxX + 1)
@@ -28,33 +68,37 @@ void Reduction::AnalyseFrame() {
                        .arg(FrameGrid<double>::kColumns)
                        .arg(FrameGrid<double>::kRows));
   }
+  Complete(AnalysisStep::FrameSize);
 
-  const double M = FrameMean(unit_.Pixels, MaxX, MaxY);
-  NormaliseBrightness(unit_.Pixels, MaxX, MaxY, M, unit_.Bright);
-  PlotProfile(panel_.Series1, unit_.Bright, MaxX, MaxY / 2);
+  Begin(AnalysisStep::Brightness);
+  const double M = FrameMean(grids_.Pixels, MaxX, MaxY);
+  NormaliseBrightness(grids_.Pixels, MaxX, MaxY, M, grids_.Bright);
+  Complete(AnalysisStep::Brightness);
 
-  switch (panel_.AnalysisMode()) {
+  Begin(AnalysisStep::BrightnessProfile);
+  TakeProfile(result_.brightnessProfile, grids_.Bright, MaxX, MaxY / 2);
+  Complete(AnalysisStep::BrightnessProfile);
+
+  switch (mode) {
     case 0:
-      TakeHalfMeans(unit_.Bright);
+      TakeHalfMeans(grids_.Bright);
       break;
     case 1:
       ComputeGradient();
-      TakeHalfMeans(unit_.GradMag);
+      TakeHalfMeans(grids_.GradMag);
       break;
     case 2: {
       ComputeGradient();
       ComputeBands();
-      panel_.Series4.Clear();
-      int32_t MaxCol = 0, MinCol = 0;
-      BandExtremes(4, MaxCol, MinCol);
-      const ColumnWeights weights = WeightsOfColumn(MaxX, MaxCol);
-      balance_.SetBalance(weights.left, weights.right);
+      TakeBandExtremes(4, 4);
+      const ColumnWeights weights = WeightsOfColumn(MaxX, result_.extremes[4].MaxCol);
+      result_.tramWeights = TramWeights{weights.left, weights.right};
       break;
     }
     case 3:
       ComputeGradient();
       ComputeBands();
-      if (BirdSweep) BirdSweep();
+      TakeBandExtremes(1, kBandCount);
       break;
     default:
       break;  // no mode selected: the pass ends with the brightness profile
@@ -62,27 +106,30 @@ void Reduction::AnalyseFrame() {
 }
 
 void Reduction::TakeHalfMeans(const ValueGrid& grid) {
-  double left = 0, right = 0;
-  HalfMeans(grid, unit_.MaxX, unit_.MaxY, left, right);
-  LeftMean = left;
-  RightMean = right;
-  balance_.SetBalance(left, right);
+  Begin(AnalysisStep::HalfMeans);
+  HalfMeans(grid, grids_.MaxX, grids_.MaxY, result_.LeftMean, result_.RightMean);
+  result_.tramWeights = TramWeights{result_.LeftMean, result_.RightMean};
+  Complete(AnalysisStep::HalfMeans);
 }
 
 void Reduction::ComputeGradient() {
-  ComputeGradientGrids(unit_.Bright, unit_.MaxX, unit_.MaxY, unit_.GradX, unit_.GradY, unit_.GradMag);
-  DrawGradient(unit_.GradMag, unit_.MaxX, unit_.MaxY, panel_.canvas);
-  PlotProfile(panel_.Series2, unit_.GradMag, unit_.MaxX, unit_.MaxY / 2);
+  Begin(AnalysisStep::Gradient);
+  ComputeGradientGrids(grids_.Bright, grids_.MaxX, grids_.MaxY, grids_.GradX, grids_.GradY, grids_.GradMag);
+  TakeProfile(result_.gradientProfile, grids_.GradMag, grids_.MaxX, grids_.MaxY / 2);
+  Complete(AnalysisStep::Gradient);
 }
 
 void Reduction::ComputeBands() {
-  ComputeBandProfile(unit_.GradX, unit_.MaxX, unit_.MaxY, unit_.BandCount, unit_.BandHeight, unit_.Bands);
-  DrawBands(unit_.Bands, unit_.BandCount, unit_.BandHeight, unit_.MaxX, panel_.canvas);
-  PlotProfile(panel_.Series3, unit_.Bands, unit_.MaxX, unit_.BandCount / 2);
+  Begin(AnalysisStep::BandProfile);
+  ComputeBandProfile(grids_.GradX, grids_.MaxX, grids_.MaxY, grids_.BandCount, grids_.BandHeight, grids_.Bands);
+  TakeProfile(result_.bandProfile, grids_.Bands, grids_.MaxX, grids_.BandCount / 2);
+  Complete(AnalysisStep::BandProfile);
 }
 
-void Reduction::BandExtremes(int32_t k, int32_t& MaxCol, int32_t& MinCol) {
-  earsight::BandExtremes(unit_.Bands, unit_.MaxX, k, MaxCol, MinCol, panel_.Series4);
+void Reduction::TakeBandExtremes(int32_t firstBand, int32_t lastBand) {
+  Begin(AnalysisStep::BandExtremes);
+  for (int32_t k = firstBand; k <= lastBand; ++k) result_.extremes[k] = BandExtremes(grids_.Bands, grids_.MaxX, k);
+  Complete(AnalysisStep::BandExtremes);
 }
 
 }  // namespace earsight

@@ -1,49 +1,43 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <optional>
-
-#include "ReductionState.h"
-#include "acquisition/MainPanel.h"
-#include "acquisition/Unit1State.h"
-#include "cue/Balance.h"
+#include "AnalysisResult.h"
+#include "core/FrameGrids.h"
 
 namespace earsight {
 
-// The analysis pass over the frame in Pixels, in the mode selected in the main
-// window: normalised brightness, and per mode the half means, the gradient, the
-// band profile and the stereo balance. A pass allocates nothing and copies no
-// grid; a floating-point error ends it at the failing step, leaving what was
-// already written.
+// The analysis pass over the frame in Pixels: normalised brightness, and per
+// mode the half means, the gradient, the band profile and the band extremes,
+// ending in the weights or extremes that the cues are made from. It computes
+// only: drawing and sound are for whoever reads the result. A pass allocates
+// nothing and copies no grid.
 class Reduction {
  public:
-  Reduction(Unit1State& unit, MainPanel& panel, ReductionState& state, Balance& balance);
+  explicit Reduction(FrameGrids& grids);
 
-  void AnalyseFrame();
+  // One pass in mode 0..3 (any other mode ends after the brightness profile).
+  // The program's errors do not escape: one ends the pass at the failing step,
+  // and the result says where and why, keeping what the steps before computed.
+  const AnalysisResult& AnalyseFrame(int mode);
 
-  // The steps of the modes, on the module's grids, each with its drawing and
-  // chart series.
-  void ComputeGradient();
-  void ComputeBands();
-  void BandExtremes(int32_t k, int32_t& MaxCol, int32_t& MinCol);
+  // One step alone on the grids as they stand, as a pass would run it (tests,
+  // benchmarks): AnalysisStep::Gradient or AnalysisStep::BandProfile.
+  const AnalysisResult& RunStep(AnalysisStep step);
 
-  // The bird sweep of mode 3, run after the band profile (filled in by the
-  // generator side of the program).
-  std::function<void()> BirdSweep;
-
-  // The half means of the last pass, in the modes that take them; empty when the
-  // last pass did not reach them (for reports).
-  std::optional<double> LeftMean;
-  std::optional<double> RightMean;
+  const AnalysisResult& Result() const { return result_; }
 
  private:
+  template <typename Steps>
+  const AnalysisResult& Run(int mode, Steps steps);
+  void RunSteps(int mode);
+  void Begin(AnalysisStep step) { result_.endedAt = step; }
+  void Complete(AnalysisStep step) { result_.completed |= AnalysisResult::Bit(step); }
   void TakeHalfMeans(const ValueGrid& grid);
+  void ComputeGradient();
+  void ComputeBands();
+  void TakeBandExtremes(int32_t firstBand, int32_t lastBand);
 
-  Unit1State& unit_;
-  MainPanel& panel_;
-  ReductionState& state_;
-  Balance& balance_;
+  FrameGrids& grids_;
+  AnalysisResult result_;
 };
 
 }  // namespace earsight

@@ -15,8 +15,9 @@
 #include "Program.h"
 #include "acquisition/BitmapFile.h"
 #include "audio/PacedClockBackend.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "platform/MessageSink.h"
+#include "platform/PlotSeries.h"
 
 namespace earsight {
 
@@ -84,15 +85,30 @@ class StderrMessages : public MessageSink {
   void ShowMessage(const QString& message) override { ShowError(message); }
 };
 
-void WritePoints(JsonWriter& json, const PlotSeries& series) {
+// A profile as its chart shows it; empty when the pass did not make it.
+void WriteProfile(JsonWriter& json, const ChartProfile& profile, bool made) {
+  json.BeginArray();
+  for (int32_t x = 0; made && x < profile.count; ++x) json.BeginArray().Number(x).Number(profile.value[x]).End();
+  json.End();
+}
+
+// Each band's extremes as the chart marks them: (MaxCol, k), then (MinCol, k),
+// in the chart's order of x.
+void WriteMarks(JsonWriter& json, const std::vector<std::pair<int32_t, BandExtreme>>& marks) {
+  PlotSeries series;
+  for (const auto& [k, extreme] : marks) {
+    series.Append(extreme.MaxCol, k);
+    series.Append(extreme.MinCol, k);
+  }
   json.BeginArray();
   for (const QPointF& p : series.Points()) json.BeginArray().Number(p.x()).Number(p.y()).End();
   json.End();
 }
 
-std::string Report(const Program& program, int mode, const QString& error, const std::vector<BirdBand>& birds) {
+std::string Report(const Program& program, int mode, const QString& error, const std::vector<BirdBand>& birds,
+                   std::vector<std::pair<int32_t, BandExtreme>> marks) {
   const Unit1State& unit = *program.unit;
-  const MainPanel& panel = program.panel;
+  const AnalysisResult& result = program.analysis->Result();
   JsonWriter json(JsonWriter::Layout::OnLines);
   json.Key("MaxX").Integer(unit.MaxX);
   json.Key("MaxY").Integer(unit.MaxY);
@@ -100,28 +116,29 @@ std::string Report(const Program& program, int mode, const QString& error, const
   json.Key("error");
   if (error.isNull()) json.Null();
   else json.String(error);
-  WritePoints(json.Key("Series1"), panel.Series1);
-  WritePoints(json.Key("Series2"), panel.Series2);
-  WritePoints(json.Key("Series3"), panel.Series3);
-  WritePoints(json.Key("Series4"), panel.Series4);
-  const Reduction& reduction = *program.analysis;
-  const bool halves = mode == 0 || mode == 1;
+  WriteProfile(json.Key("Series1"), result.brightnessProfile, result.Completed(AnalysisStep::BrightnessProfile));
+  WriteProfile(json.Key("Series2"), result.gradientProfile, result.Completed(AnalysisStep::Gradient));
+  WriteProfile(json.Key("Series3"), result.bandProfile, result.Completed(AnalysisStep::BandProfile));
+  // Mode 2 marks band 4; the sweep of mode 3 marks each band it starts.
+  if (mode == 2 && result.Completed(AnalysisStep::BandExtremes)) marks = {{4, result.extremes[4]}};
+  WriteMarks(json.Key("Series4"), marks);
+  const bool halves = (mode == 0 || mode == 1) && result.Completed(AnalysisStep::HalfMeans);
   json.Key("LeftMean");
-  if (halves && reduction.LeftMean) json.Number(*reduction.LeftMean);
+  if (halves) json.Number(result.LeftMean);
   else json.Null();
   json.Key("RightMean");
-  if (halves && reduction.RightMean) json.Number(*reduction.RightMean);
+  if (halves) json.Number(result.RightMean);
   else json.Null();
   const bool bands = mode == 2 || mode == 3;
   json.Key("BandHeight");
-  if (bands) json.Integer(unit.BandHeight);
+  if (bands) json.Integer(result.BandHeight);
   else json.Null();
   json.Key("Bands");
   if (bands) {
     json.BeginArray(JsonWriter::Layout::OnLines);
     for (int k = 1; k <= 7; ++k) {
       json.BeginArray();
-      for (int x = 0; x <= unit.MaxX; ++x) json.Number(unit.Bands[x][k]);
+      for (int x = 0; x <= unit.MaxX; ++x) json.Number((*result.Bands)[x][k]);
       json.End();
     }
     json.End();
@@ -129,7 +146,7 @@ std::string Report(const Program& program, int mode, const QString& error, const
     json.Null();
   }
   json.Key("volume").BeginArray().Integer(program.volume.Left()).Integer(program.volume.Right()).End();
-  json.Key("ScrollBar1").Integer(panel.ScrollBar1.Position());
+  json.Key("ScrollBar1").Integer(program.panel.ScrollBar1.Position());
   json.Key("CurrentBand").Integer(program.reduction.CurrentBand);
   json.Key("birds").BeginArray(JsonWriter::Layout::OnLines);
   for (const BirdBand& band : birds) WriteBirdBand(json, band);
@@ -161,7 +178,9 @@ int RunAnalyse(const QStringList& args) {
   programOptions.audioBackend = &silent;
   Program program(programOptions);
   std::vector<BirdBand> birds;
-  program.birds->OnBand = [&birds](const BirdBand& band) { birds.push_back(band); };
+  program.birds->bandPlayed.Add([&birds](const BirdBand& band) { birds.push_back(band); });
+  std::vector<std::pair<int32_t, BandExtreme>> marks;
+  program.birds->bandStarted.Add([&marks](int32_t k, const BandExtreme& extreme) { marks.emplace_back(k, extreme); });
   program.volume.SetWord(static_cast<uint32_t>(options.left) | static_cast<uint32_t>(options.right) << 16);
   program.reduction.CurrentBand = options.currentBand;
   program.panel.ComboBox1.SetItemIndex(options.mode);
@@ -182,7 +201,7 @@ int RunAnalyse(const QStringList& args) {
   } catch (const std::exception& e) {
     error = QString::fromLocal8Bit(e.what());
   }
-  const std::string report = Report(program, program.panel.AnalysisMode(), error, birds);
+  const std::string report = Report(program, program.panel.AnalysisMode(), error, birds, marks);
   std::fwrite(report.data(), 1, report.size(), stdout);
   std::fflush(stdout);
   return error.isNull() ? 0 : 1;

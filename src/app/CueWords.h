@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "analysis/BirdSweep.h"
+#include "cue/BirdSweep.h"
 
 namespace earsight {
 

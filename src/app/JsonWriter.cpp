@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "analysis/BirdSweep.h"
+#include "cue/BirdSweep.h"
 
 namespace earsight {
 

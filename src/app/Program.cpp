@@ -52,7 +52,8 @@ Program::Program(const ProgramOptions& options)
     driver = ownDriver.get();
   }
   grabber = std::make_unique<FrameGrabber>(*unit, *driver, folder);
-  analysis = std::make_unique<Reduction>(*unit, panel, reduction, balance);
+  analysis = std::make_unique<Reduction>(*unit);
+  pass = std::make_unique<FramePass>(*analysis, panel, balance);
   cycle = std::make_unique<AcquisitionCycle>(panel, *unit, *driver, Timer1, *this);
 
   AudioBackend* backend = options.audioBackend;
@@ -75,19 +76,20 @@ Program::Program(const ProgramOptions& options)
   form1->MediaPlayer1()->SetPlayer(MediaPlayer1.get());
   cue = std::make_unique<CuePreparation>(generatorPanel, *MediaPlayer1, [this] { playback->OpenAudio(); });
   birds = std::make_unique<BirdSweep>(
-      *unit, panel, reduction, balance, *analysis, generatorPanel,
+      reduction, balance, generatorPanel,
       BirdSweep::Output{[this] { return playback->IsOpen(); }, [this] { cue->PrepareCue(3); },
                         [this] {
                           playback->TogglePlayback();
                           latency.CueLeft();  // the first pulse is queued
-                        },
-                        [](int) {}});  // the generator's voice keeps the pulses' rhythm
-  analysis->BirdSweep = [this] {
+                        }});
+  birds->bandStarted.Add(
+      [this](int32_t k, const BandExtreme& extreme) { pass->presenter().ShowSweepBand(k, extreme); });
+  pass->cues().BirdSweep = [this](const AnalysisResult& result) {
     announcer.SweepBegan();  // no speech over the pulses, which play on after the sweep returns
     lastBands.clear();
     waveOut->DropWaitingPulses();  // a newer frame: its sweep replaces what is left of the last one
     try {
-      birds->Run();
+      birds->Run(result);
     } catch (...) {
       ReleaseSpeechAfterPulses();
       throw;
@@ -163,7 +165,7 @@ void Program::GrabFrame() {
 }
 void Program::SaveSnapshot() { grabber->SaveSnapshot(); }
 void Program::LoadPixels() { earsight::LoadPixels(*unit, panel.canvas); }
-void Program::AnalyseFrame() { analysis->AnalyseFrame(); }
+void Program::AnalyseFrame() { pass->Run(panel.AnalysisMode()); }
 void Program::PrepareCue() { cue->PrepareCue(panel.AnalysisMode()); }
 void Program::StopTramSound() { cue->StopTramSound(); }
 

@@ -7,6 +7,7 @@
 
 #include "AcquisitionCycle.h"
 #include "Announcer.h"
+#include "FramePass.h"
 #include "LatencyMeter.h"
 #include "Mute.h"
 #include "Shortcuts.h"
@@ -16,14 +17,14 @@
 #include "acquisition/MainPanel.h"
 #include "acquisition/Snapshots.h"
 #include "acquisition/Unit1State.h"
-#include "analysis/BirdSweep.h"
 #include "analysis/Reduction.h"
-#include "analysis/ReductionState.h"
 #include "audio/AudioBackend.h"
 #include "audio/AudioEngine.h"
 #include "audio/GeneratorVoice.h"
 #include "cue/Balance.h"
+#include "cue/BirdSweep.h"
 #include "cue/CuePreparation.h"
+#include "cue/ReductionState.h"
 #include "cue/TramPlayer.h"
 #include "generator/GeneratorPanel.h"
 #include "generator/GeneratorParameters.h"
@@ -113,6 +114,7 @@ class Program : public AcquisitionSteps {
   CaptureDriver* driver = nullptr;
   std::unique_ptr<FrameGrabber> grabber;
   std::unique_ptr<Reduction> analysis;
+  std::unique_ptr<FramePass> pass;  // analysis, windows, cues
   std::unique_ptr<AcquisitionCycle> cycle;
   // Sound: one engine mixing the tram sound and the tone generator.
   std::unique_ptr<AudioBackend> ownBackend;

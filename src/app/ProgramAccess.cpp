@@ -39,7 +39,7 @@ void Program::WireAccess(const ProgramOptions& options) {
     if (written) written(word);
     latency.CueLeft();
   };
-  birds->OnBand = [this](const BirdBand& band) { lastBands.push_back(band); };
+  birds->bandPlayed.Add([this](const BirdBand& band) { lastBands.push_back(band); });
 
   if (auto* qtDriver = dynamic_cast<QtCaptureDriver*>(driver)) {
     qtDriver->OnSourceLost = [this](const QString& why) {

@@ -175,7 +175,7 @@ class Run {
   Run(const RunOptions& options, Program& program, const PacedClockBackend* clock)
       : options_(options), program_(program),
         begin_(clock != nullptr ? clock->StartTime() : std::chrono::steady_clock::now()) {
-    program_.birds->OnBand = [this](const BirdBand& band) { bands_.push_back(band); };
+    program_.birds->bandPlayed.Add([this](const BirdBand& band) { bands_.push_back(band); });
     bands_.reserve(7);
     auto previous = program_.guard.OnError;
     program_.guard.OnError = [this, previous](const QString& message) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "WaveVolumeAccess.h"
-#include "platform/Numerics.h"
+#include "core/Numerics.h"
 
 namespace earsight {
 

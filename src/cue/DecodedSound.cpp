@@ -10,7 +10,7 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace earsight {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace earsight {
 

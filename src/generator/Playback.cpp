@@ -7,7 +7,7 @@
 
 #include "platform/RealtimePriority.h"
 #include "Synthesis.h"
-#include "platform/Numerics.h"
+#include "core/Numerics.h"
 
 namespace earsight {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/Numerics.h"
+#include "core/Numerics.h"
 #include "platform/PlotSeries.h"
 
 namespace earsight {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 namespace earsight {
 

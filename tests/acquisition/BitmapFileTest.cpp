@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "acquisition/BitmapFile.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace earsight {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "acquisition/BitmapFile.h"
 #include "acquisition/FrameGrabber.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "support/Fakes.h"
 
 namespace earsight {

@@ -1,6 +1,7 @@
-// The analysis pass must not touch the heap: every allocation of this test
-// program is counted, through operator new and, where no sanitizer owns the
-// allocator, through malloc itself (Qt containers allocate with malloc).
+// The analysis pass must not touch the heap, nor must showing its result and
+// setting the balance from it: every allocation of this test program is
+// counted, through operator new and, where no sanitizer owns the allocator,
+// through malloc itself (Qt containers allocate with malloc).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -76,7 +77,7 @@ TEST(AnalysisPass, AllocatesNothingInAnyMode) {
     rig.SetMode(mode);
     for (int pass = 0; pass < 2; ++pass) {
       const long before = gAllocations;
-      rig.reduction.AnalyseFrame();
+      rig.AnalyseFrame();
       EXPECT_EQ(gAllocations - before, 0) << "mode " << mode << ", pass " << pass;
     }
     EXPECT_EQ(rig.panel.Series1.Count(), 352);

@@ -139,7 +139,7 @@ TEST(AnalyseCommand, NumbersAreThoseOfThePassAndReadBackExactly) {
   rig.unit->FrameBitmap = LoadBitmapFile(image);
   LoadPixels(*rig.unit, rig.panel.canvas);
   rig.SetMode(1);
-  rig.reduction.AnalyseFrame();
+  rig.AnalyseFrame();
 
   const QJsonArray series1 = json["Series1"].toArray(), series2 = json["Series2"].toArray();
   ASSERT_EQ(series1.size(), 64);
@@ -149,8 +149,8 @@ TEST(AnalyseCommand, NumbersAreThoseOfThePassAndReadBackExactly) {
     EXPECT_EQ(series1[x].toArray()[1].toDouble(), rig.panel.Series1.Points()[x].y()) << x;
     EXPECT_EQ(series2[x].toArray()[1].toDouble(), rig.panel.Series2.Points()[x].y()) << x;
   }
-  EXPECT_EQ(json["LeftMean"].toDouble(), *rig.reduction.LeftMean);
-  EXPECT_EQ(json["RightMean"].toDouble(), *rig.reduction.RightMean);
+  EXPECT_EQ(json["LeftMean"].toDouble(), rig.Result().LeftMean);
+  EXPECT_EQ(json["RightMean"].toDouble(), rig.Result().RightMean);
   EXPECT_EQ(json["volume"].toArray()[0].toInt(), rig.volume.Left());
   EXPECT_EQ(json["volume"].toArray()[1].toInt(), rig.volume.Right());
   EXPECT_EQ(json["ScrollBar1"].toInt(), rig.panel.ScrollBar1.Position());

@@ -2,31 +2,49 @@
 
 #include <QPointF>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
 
 #include "acquisition/MainPanel.h"
 #include "acquisition/Unit1State.h"
 #include "analysis/Reduction.h"
-#include "analysis/ReductionState.h"
+#include "app/FramePass.h"
 #include "cue/Balance.h"
 #include "platform/WaveVolume.h"
 
 namespace earsight::testing {
 
-// The analysis module wired as the program wires it, without windows: a fresh
-// state, the main panel's models, and an output volume of 300 left, 100 right.
+// The analysis pass wired as the program wires it, without windows: a fresh
+// state, the main panel's models that show the result, the tram balance it
+// cues, and an output volume of 300 left, 100 right. The bird sweep is left to
+// each test (cues().BirdSweep).
 struct AnalysisRig {
   std::unique_ptr<Unit1State> unit = std::make_unique<Unit1State>();
   MainPanel panel;
   WaveVolume volume{300u | (100u << 16)};
   Balance balance{volume, panel.ScrollBar1, panel.DDSpinEdit1};
-  ReductionState state;
-  Reduction reduction{*unit, panel, state, balance};
+  Reduction reduction{*unit};
+  FramePass pass{reduction, panel, balance};
 
   AnalysisRig() {
     panel.ScrollBar1.OnChange = [this] { balance.ScrollBar1Change(); };
     panel.DDSpinEdit1.OnChange = [this] { balance.DDSpinEdit1Change(); };
+  }
+
+  // One pass in the mode selected in the panel, as the program runs it.
+  void AnalyseFrame() { pass.Run(panel.AnalysisMode()); }
+  const AnalysisResult& Result() const { return reduction.Result(); }
+  CueStage& cues() { return pass.cues(); }
+
+  // The gradient or the band step alone on the grids as they stand, shown as a
+  // pass shows it; its error is raised as the step raised it.
+  void ComputeGradient() { RunStep(AnalysisStep::Gradient); }
+  void ComputeBands() { RunStep(AnalysisStep::BandProfile); }
+  void RunStep(AnalysisStep step) {
+    const AnalysisResult& result = reduction.RunStep(step);
+    pass.presenter().Show(result);
+    if (result.Failed()) std::rethrow_exception(result.exception);
   }
 
   // A frame of width x height whose pixel (x, y) is pixel(x, y).

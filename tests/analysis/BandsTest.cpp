@@ -6,8 +6,7 @@
 #include "AnalysisRig.h"
 #include "analysis/BandExtremes.h"
 #include "analysis/Bands.h"
-#include "analysis/Renderers.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace earsight::testing {
 namespace {
@@ -21,7 +20,7 @@ void RunBands(AnalysisRig& rig, int MaxX, int MaxY, GradXOf gradX) {
   rig.unit->MaxY = MaxY;
   for (int x = 0; x <= MaxX; ++x)
     for (int y = 0; y <= MaxY; ++y) rig.unit->GradX[x][y] = gradX(x, y);
-  rig.reduction.ComputeBands();
+  rig.ComputeBands();
 }
 
 // With MaxY = 7 every band is BandHeight = 1 row plus its boundary row: band k
@@ -133,24 +132,6 @@ TEST(ComputeBands, EmptyFrameSumsNothingAndEmptiesItsSeries) {
   EXPECT_EQ(rig.panel.Series3.Count(), 0);
 }
 
-TEST(DrawBands, StripsRepeatTheProfileAndSharedRowsShowTheLowerBand) {
-  AnalysisRig rig;
-  auto& bands = rig.unit->Bands;
-  for (int x = 0; x <= 351; ++x)
-    for (int k = 1; k <= 7; ++k) bands[x][k] = (k * 30 + x % 5) / 255.0 + 1e-9;  // grey k * 30 + x % 5
-  rig.panel.canvas.TakeDirty();
-  DrawBands(bands, 7, 41, 351, rig.panel.canvas);
-  auto grey = [](int g) { return static_cast<uint32_t>(g) * 65793u; };
-  EXPECT_EQ(rig.panel.canvas.Pixel(370, 300), grey(30));
-  EXPECT_EQ(rig.panel.canvas.Pixel(370 + 7, 340), grey(32));
-  // Window rows 341, 382, ..., 546 are shared: bands 2 to 7 show there.
-  for (int k = 2; k <= 7; ++k) EXPECT_EQ(rig.panel.canvas.Pixel(370 + 351, 300 + (k - 1) * 41), grey(k * 30 + 1)) << k;
-  EXPECT_EQ(rig.panel.canvas.Pixel(370, 587), grey(210));
-  EXPECT_EQ(rig.panel.canvas.Pixel(370, 588), Canvas::FromQRgb(qRgb(240, 240, 240)));  // below band 7
-  EXPECT_EQ(rig.panel.canvas.Pixel(369, 300), Canvas::FromQRgb(qRgb(240, 240, 240)));  // left of the strips
-  EXPECT_EQ(rig.panel.canvas.TakeDirty(), QRect(370, 300, 352, 288));
-}
-
 struct ExtremesCase {
   const char* name;
   std::vector<double> band;
@@ -166,11 +147,13 @@ TEST_P(BandExtremesTable, FindsTheLeftmostExtremesAndMarksThem) {
   const int MaxX = static_cast<int>(c.band.size()) - 1;
   for (int x = 0; x <= MaxX; ++x) rig.unit->Bands[x][5] = c.band[x];
   rig.panel.Series4.Append(2, 9);
-  int32_t maxCol = -1, minCol = -1;
-  BandExtremes(rig.unit->Bands, MaxX, 5, maxCol, minCol, rig.panel.Series4);
-  EXPECT_EQ(maxCol, c.maxCol);
-  EXPECT_EQ(minCol, c.minCol);
-  // Both points added to what was there, at the band's height.
+  const BandExtreme extreme = BandExtremes(rig.unit->Bands, MaxX, 5);
+  EXPECT_EQ(extreme.MaxCol, c.maxCol);
+  EXPECT_EQ(extreme.MinCol, c.minCol);
+  EXPECT_EQ(extreme.maxValue, c.band[c.maxCol]);
+  EXPECT_EQ(extreme.minValue, c.band[c.minCol]);
+  // The window marks both points, added to what was there, at the band's height.
+  rig.pass.presenter().ShowSweepBand(5, extreme);
   const QList<QPointF>& points = rig.panel.Series4.Points();
   EXPECT_EQ(points.size(), 3);
   EXPECT_TRUE(points.contains(QPointF(2, 9)));

@@ -2,7 +2,7 @@
 
 #include "AnalysisRig.h"
 #include "analysis/Brightness.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace earsight::testing {
 namespace {
@@ -44,7 +44,7 @@ TEST(AnalyseFrame, GreyFrameGivesGreyOverMeanAndProfileOfMiddleRow) {
   // Row y has grey level 10 + y % 200: a profile from any other row would differ.
   rig.SetFrame(352, 288, [](int, int y) { return (10 + y % 200) * 65793; });
   rig.SetMode(-1);
-  rig.reduction.AnalyseFrame();
+  rig.AnalyseFrame();
   const double M = FrameMean(rig.unit->Pixels, 351, 287);
   EXPECT_EQ(rig.unit->Bright[5][143], static_cast<double>(153 * 65793 / static_cast<long double>(M)));
   const auto& points = rig.panel.Series1.Points();
@@ -64,7 +64,7 @@ TEST(AnalyseFrame, ProfileRowIsHalfOfMaxYTruncated) {
     AnalysisRig rig;
     rig.SetFrame(3, c.height, [](int x, int y) { return 1 + x + 1000 * y; });
     rig.SetMode(-1);
-    rig.reduction.AnalyseFrame();
+    rig.AnalyseFrame();
     const auto& points = rig.panel.Series1.Points();
     ASSERT_EQ(points.size(), 3) << c.height;
     for (int x = 0; x < 3; ++x) EXPECT_EQ(points[x].y(), rig.unit->Bright[x][c.row]) << c.height;
@@ -79,7 +79,7 @@ TEST(AnalyseFrame, NoModeSelectedStopsAfterTheProfile) {
   FillGrid(rig.unit->Bands, kSentinel);
   rig.MarkSeries();
   rig.SetMode(-1);
-  rig.reduction.AnalyseFrame();
+  rig.AnalyseFrame();
   EXPECT_EQ(rig.panel.Series1.Count(), 20);
   EXPECT_TRUE(AnalysisRig::IsMarked(rig.panel.Series2));
   EXPECT_TRUE(AnalysisRig::IsMarked(rig.panel.Series3));
@@ -89,7 +89,7 @@ TEST(AnalyseFrame, NoModeSelectedStopsAfterTheProfile) {
   EXPECT_TRUE(GridIs(rig.unit->Bands, kSentinel));
   EXPECT_EQ(rig.volume.Word(), 300u | (100u << 16));
   EXPECT_EQ(rig.panel.ScrollBar1.Position(), 50);
-  EXPECT_FALSE(rig.reduction.LeftMean.has_value());
+  EXPECT_FALSE(rig.Result().Completed(AnalysisStep::HalfMeans));
 }
 
 // An all-black frame divides 0 by 0: the pass ends before any cell of Bright,
@@ -102,7 +102,7 @@ TEST(AnalyseFrame, AllBlackFrameIsAnInvalidOperationThatChangesNothing) {
     rig.MarkSeries();
     rig.SetMode(mode);
     try {
-      rig.reduction.AnalyseFrame();
+      rig.AnalyseFrame();
       ADD_FAILURE() << "mode " << mode << ": no error";
     } catch (const FloatError& e) {
       EXPECT_STREQ(e.what(), "Invalid floating point operation");
@@ -121,7 +121,7 @@ TEST(AnalyseFrame, EmptyFrameLeavesBrightAndEmptiesTheProfile) {
   rig.MarkSeries();
   rig.unit->MaxX = rig.unit->MaxY = -1;
   rig.SetMode(3);
-  rig.reduction.AnalyseFrame();
+  rig.AnalyseFrame();
   EXPECT_TRUE(GridIs(rig.unit->Bright, kSentinel));
   EXPECT_EQ(rig.panel.Series1.Count(), 0);
   // The gradient and the band profile cover no cell: their series are emptied.
@@ -135,7 +135,7 @@ TEST(AnalyseFrame, RefusesAnExtentBeyondTheGrid) {
   AnalysisRig rig;
   rig.SetGreyFrame(10, 10, 50);
   rig.unit->MaxX = 353;
-  EXPECT_THROW(rig.reduction.AnalyseFrame(), AppError);
+  EXPECT_THROW(rig.AnalyseFrame(), AppError);
 }
 
 }  // namespace

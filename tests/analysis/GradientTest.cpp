@@ -5,8 +5,7 @@
 #include "AnalysisRig.h"
 #include "acquisition/PixelReadout.h"
 #include "analysis/Gradient.h"
-#include "analysis/Renderers.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 
 namespace earsight::testing {
 namespace {
@@ -23,7 +22,7 @@ void RunGradient(AnalysisRig& rig, int MaxX, int MaxY, BrightOf bright) {
   rig.unit->MaxY = MaxY;
   for (int x = 0; x <= MaxX; ++x)
     for (int y = 0; y <= MaxY; ++y) rig.unit->Bright[x][y] = bright(x, y);
-  rig.reduction.ComputeGradient();
+  rig.ComputeGradient();
 }
 
 bool OutsideUnchanged(const ValueGrid& grid, int MaxX, int MaxY) {
@@ -156,43 +155,6 @@ TEST(ComputeGradient, AFrameOfOneColumnOrOneRowIsRefusedBeforeAnyRead) {
     EXPECT_TRUE(GridIs(rig.unit->GradMag, kSentinel));
     EXPECT_TRUE(AnalysisRig::IsMarked(rig.panel.Series2));
   }
-}
-
-// Trunc(255 v) must be exact: for many k the double nearest to k / 255 lies just
-// below it, where 255 v in double precision rounds up onto k.
-TEST(GreyLevel, IsTheTruncationOfTheExactProduct) {
-  struct Case {
-    double v;
-    int grey;
-  };
-  const Case cases[] = {
-      {0.0, 0},
-      {1.0, 255},
-      {0.5, 127},
-      {0x1.fffffffffffffp-1, 254},  // just below 1
-      {0x1.e3e3e3e3e3e3ep-1, 240},  // the double nearest 241 / 255, below it
-      {0x1.f7f7f7f7f7f7fp-1, 250},  // the double nearest 251 / 255, below it
-      {0x1.e3e3e3e3e3e3fp-1, 241},  // the next double up reaches 241
-      {0.2, 51},                    // the double nearest 0.2 lies above it
-  };
-  for (const Case& c : cases) EXPECT_EQ(GreyLevel(c.v), c.grey) << std::hexfloat << c.v;
-}
-
-TEST(DrawGradient, PaintsGreyOverTheFrameAreaAndMarksItOnce) {
-  AnalysisRig rig;
-  auto& grid = rig.unit->GradMag;
-  grid[0][0] = 0.0;
-  grid[1][0] = 1.0;
-  grid[0][1] = 0x1.e3e3e3e3e3e3ep-1;
-  grid[1][1] = 0.5;
-  rig.panel.canvas.TakeDirty();
-  DrawGradient(grid, 1, 1, rig.panel.canvas);
-  EXPECT_EQ(rig.panel.canvas.Pixel(0, 300), 0u);
-  EXPECT_EQ(rig.panel.canvas.Pixel(1, 300), 255u * 65793u);
-  EXPECT_EQ(rig.panel.canvas.Pixel(0, 301), 240u * 65793u);
-  EXPECT_EQ(rig.panel.canvas.Pixel(1, 301), 127u * 65793u);
-  EXPECT_EQ(rig.panel.canvas.Pixel(2, 300), Canvas::FromQRgb(qRgb(240, 240, 240)));  // beyond the frame
-  EXPECT_EQ(rig.panel.canvas.TakeDirty(), QRect(0, 300, 2, 2));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "AnalysisRig.h"
 #include "acquisition/BitmapFile.h"
 #include "acquisition/PixelReadout.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "platform/EventGuard.h"
 #include "support/Fakes.h"
 
@@ -34,7 +34,7 @@ TEST_P(ModeRefresh, EachModeRefreshesItsOwnSeriesAndImagesOnly) {
   rig.panel.canvas.TakeDirty();
   rig.MarkSeries();
   rig.SetMode(c.mode);
-  rig.reduction.AnalyseFrame();
+  rig.AnalyseFrame();
   EXPECT_EQ(rig.panel.Series1.Count(), 352);
   EXPECT_EQ(!AnalysisRig::IsMarked(rig.panel.Series2), c.series2);
   EXPECT_EQ(!AnalysisRig::IsMarked(rig.panel.Series3), c.series3);
@@ -62,9 +62,9 @@ TEST(Mode0, UniformFrameMovesTheBarOneStepLeftOfTheMiddle) {
   std::vector<uint32_t> writes;
   rig.volume.OnWritten = [&](uint32_t word) { writes.push_back(word); };
   rig.SetMode(0);
-  rig.reduction.AnalyseFrame();
-  EXPECT_EQ(rig.reduction.LeftMean, 0x1.fffffffffbb14p-1);
-  EXPECT_EQ(rig.reduction.RightMean, 0x1.fffffffffb51ap-1);
+  rig.AnalyseFrame();
+  EXPECT_EQ(rig.Result().LeftMean, 0x1.fffffffffbb14p-1);
+  EXPECT_EQ(rig.Result().RightMean, 0x1.fffffffffb51ap-1);
   EXPECT_EQ(rig.panel.ScrollBar1.Position(), 49);
   EXPECT_EQ(writes, (std::vector<uint32_t>{204u | (195u << 16), 200u | (199u << 16)}));
 }
@@ -73,9 +73,9 @@ TEST(Mode0, BrightLeftHalfLeansTheBalanceLeft) {
   AnalysisRig rig;
   rig.SetFrame(352, 288, [](int x, int) { return (x < 176 ? 200 : 50) * 65793; });
   rig.SetMode(0);
-  rig.reduction.AnalyseFrame();
-  ASSERT_TRUE(rig.reduction.LeftMean && rig.reduction.RightMean);
-  EXPECT_GT(*rig.reduction.LeftMean, *rig.reduction.RightMean);
+  rig.AnalyseFrame();
+  ASSERT_TRUE(rig.Result().Completed(AnalysisStep::HalfMeans));
+  EXPECT_GT(rig.Result().LeftMean, rig.Result().RightMean);
   EXPECT_LT(rig.panel.ScrollBar1.Position(), 50);
   EXPECT_GT(rig.volume.Left(), rig.volume.Right());
   EXPECT_LE(rig.volume.Left() + rig.volume.Right(), 400);
@@ -86,10 +86,10 @@ TEST(Mode1, ContrastOnTheRightLeansTheBalanceRight) {
   // Flat on the left; vertical stripes on the right.
   rig.SetFrame(352, 288, [](int x, int) { return (x < 176 || x % 2 ? 120 : 30) * 65793; });
   rig.SetMode(1);
-  rig.reduction.AnalyseFrame();
-  ASSERT_TRUE(rig.reduction.LeftMean && rig.reduction.RightMean);
-  EXPECT_EQ(*rig.reduction.LeftMean, 0.0);
-  EXPECT_GT(*rig.reduction.RightMean, 0.0);
+  rig.AnalyseFrame();
+  ASSERT_TRUE(rig.Result().Completed(AnalysisStep::HalfMeans));
+  EXPECT_EQ(rig.Result().LeftMean, 0.0);
+  EXPECT_GT(rig.Result().RightMean, 0.0);
   EXPECT_EQ(rig.panel.ScrollBar1.Position(), 100);
   EXPECT_EQ(rig.volume.Word(), 0u | (400u << 16));
 }
@@ -104,7 +104,7 @@ TEST(Mode2, TheBandFourMaximumSetsTheBalanceAndTwoPointsAtHeightFour) {
   rig.volume.OnWritten = [&](uint32_t word) { writes.push_back(word); };
   rig.panel.Series4.Append(-7, -7);
   rig.SetMode(2);
-  rig.reduction.AnalyseFrame();
+  rig.AnalyseFrame();
   EXPECT_EQ(rig.panel.Series4.Points(), (QList<QPointF>{{5, 4}, {6, 4}}));
   EXPECT_EQ(rig.panel.ScrollBar1.Position(), 50);
   EXPECT_EQ(writes, (std::vector<uint32_t>{200u | (200u << 16)}));  // the bar did not move
@@ -114,7 +114,7 @@ TEST(Mode2, AMaximumLeftOfTheMiddleLeansLeft) {
   AnalysisRig rig;
   rig.SetFrame(11, 14, [](int x, int) { return (x == 3 ? 200 : 50) * 65793; });
   rig.SetMode(2);
-  rig.reduction.AnalyseFrame();
+  rig.AnalyseFrame();
   EXPECT_EQ(rig.panel.Series4.Points(), (QList<QPointF>{{2, 4}, {3, 4}}));
   // Weights 8.008 and 2.002: x = 0.2, e = (sin(-0.3 pi) + 1) / 2 = 0.0954915...
   EXPECT_EQ(rig.panel.ScrollBar1.Position(), 9);
@@ -125,13 +125,13 @@ TEST(Mode3, RunsTheSweepAfterTheBandProfile) {
   AnalysisRig rig;
   rig.SetFrame(40, 30, [](int x, int y) { return (40 + x * y % 17) * 65793; });
   int calls = 0;
-  rig.reduction.BirdSweep = [&] {
+  rig.cues().BirdSweep = [&](const AnalysisResult&) {
     ++calls;
     EXPECT_EQ(rig.unit->BandHeight, 29 / 7);
     EXPECT_EQ(rig.panel.Series3.Count(), 40);
   };
   rig.SetMode(3);
-  rig.reduction.AnalyseFrame();
+  rig.AnalyseFrame();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(rig.volume.Word(), kVolume300100);  // no balance in this mode
 }
@@ -145,11 +145,11 @@ TEST(GradientModes, UniformFrameFailsInTheScaleStep) {
     FillGrid(rig.unit->Bands, kSentinel);
     rig.MarkSeries();
     int sweeps = 0;
-    rig.reduction.BirdSweep = [&] { ++sweeps; };
+    rig.cues().BirdSweep = [&](const AnalysisResult&) { ++sweeps; };
     rig.SetMode(mode);
     RecordingMessages messages;
     EventGuard guard(messages);
-    EXPECT_FALSE(guard.Run([&] { rig.reduction.AnalyseFrame(); }));
+    EXPECT_FALSE(guard.Run([&] { rig.AnalyseFrame(); }));
     EXPECT_EQ(messages.errors, QStringList{QStringLiteral("Invalid floating point operation.")}) << mode;
     EXPECT_EQ(rig.panel.Series1.Count(), 352);
     for (int x = 0; x <= 351; ++x)
@@ -159,7 +159,7 @@ TEST(GradientModes, UniformFrameFailsInTheScaleStep) {
     EXPECT_TRUE(AnalysisRig::IsMarked(rig.panel.Series4)) << mode;
     EXPECT_TRUE(GridIs(rig.unit->Bands, kSentinel));
     EXPECT_EQ(rig.volume.Word(), kVolume300100);
-    EXPECT_FALSE(rig.reduction.LeftMean.has_value());
+    EXPECT_FALSE(rig.Result().Completed(AnalysisStep::HalfMeans));
     EXPECT_EQ(sweeps, 0);
   }
 }
@@ -182,11 +182,11 @@ TEST(BandModes, TwoToSevenRowsFailInTheBandProfile) {
     FillGrid(rig.unit->Bands, kSentinel);
     rig.MarkSeries();
     int sweeps = 0;
-    rig.reduction.BirdSweep = [&] { ++sweeps; };
+    rig.cues().BirdSweep = [&](const AnalysisResult&) { ++sweeps; };
     rig.SetMode(c.mode);
     RecordingMessages messages;
     EventGuard guard(messages);
-    guard.Run([&] { rig.reduction.AnalyseFrame(); });
+    guard.Run([&] { rig.AnalyseFrame(); });
     EXPECT_EQ(messages.errors, QStringList{QLatin1String(c.error)}) << c.mode << "/" << c.height;
     EXPECT_EQ(rig.unit->BandCount, 7);
     EXPECT_EQ(rig.unit->BandHeight, 0);
@@ -207,7 +207,7 @@ TEST(GradientModes, OneColumnOrOneRowEndsThePassWithASizeError) {
       rig.SetMode(mode);
       RecordingMessages messages;
       EventGuard guard(messages);
-      guard.Run([&] { rig.reduction.AnalyseFrame(); });
+      guard.Run([&] { rig.AnalyseFrame(); });
       ASSERT_EQ(messages.errors.size(), 1);
       EXPECT_TRUE(messages.errors[0].startsWith(QStringLiteral("The frame is too small to analyse")))
           << messages.errors[0].toStdString();
@@ -220,9 +220,9 @@ TEST(Mode0, OneColumnHasAnEmptyLeftPart) {
   AnalysisRig rig;
   rig.SetFrame(1, 10, [](int, int y) { return (10 + y) * 65793; });
   rig.SetMode(0);
-  rig.reduction.AnalyseFrame();
-  EXPECT_EQ(rig.reduction.LeftMean, 0.0);
-  EXPECT_NEAR(*rig.reduction.RightMean, 1.0, 1e-15);
+  rig.AnalyseFrame();
+  EXPECT_EQ(rig.Result().LeftMean, 0.0);
+  EXPECT_NEAR(rig.Result().RightMean, 1.0, 1e-15);
   EXPECT_EQ(rig.panel.ScrollBar1.Position(), 100);  // all weight on the right
   EXPECT_EQ(rig.volume.Word(), 0u | (400u << 16));
 }

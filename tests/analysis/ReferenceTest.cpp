@@ -11,7 +11,6 @@
 #include "AnalysisRig.h"
 #include "analysis/Bands.h"
 #include "analysis/HalfMeans.h"
-#include "analysis/Renderers.h"
 
 namespace earsight::testing {
 namespace {
@@ -74,21 +73,6 @@ TEST(Reference, HalfMeansEqualThePlainRowByRowSums) {
       }
     EXPECT_EQ(left, plainLeft) << MaxX;
     EXPECT_EQ(right, plainRight) << MaxX;
-  }
-}
-
-TEST(Reference, GreyLevelEqualsTheExtendedTruncation) {
-  std::mt19937_64 random(3);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  auto check = [](double v) {
-    ASSERT_EQ(GreyLevel(v), static_cast<int>(std::trunc(255.0L * v))) << std::hexfloat << v;
-  };
-  for (int i = 0; i < 200000; ++i) check(unit(random));
-  // Around every k / 255, where the rounding of the product matters.
-  for (int k = 1; k <= 255; ++k) {
-    double v = k / 255.0;
-    for (int step = 0; step < 8; ++step) v = std::nextafter(v, 0.0);
-    for (int step = 0; step < 16 && v <= 1.0; ++step, v = std::nextafter(v, 2.0)) check(v);
   }
 }
 

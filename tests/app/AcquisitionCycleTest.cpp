@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/AcquisitionCycle.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "support/Fakes.h"
 
 namespace earsight {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <limits>
 
-#include "analysis/BirdSweep.h"
+#include "cue/BirdSweep.h"
 #include "app/JsonWriter.h"
 
 namespace earsight {

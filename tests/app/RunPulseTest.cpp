@@ -36,7 +36,7 @@ TEST(ProgramAtTheSink, OnceInBirdModePlaysSevenPulsesInOrder) {
   program.Show();
   testing::Spin(50);
   std::vector<BirdBand> bands;
-  program.birds->OnBand = [&](const BirdBand& band) { bands.push_back(band); };
+  program.birds->bandPlayed.Add([&](const BirdBand& band) { bands.push_back(band); });
   program.panel.ComboBox1.SetItemIndex(3);
   ASSERT_TRUE(program.guard.Run([&] { program.Button2Click(); })) << messages.errors.join(' ').toStdString();
   testing::Spin(800);

@@ -2,7 +2,7 @@
 
 #include "cue/CuePreparation.h"
 #include "generator/GeneratorPanel.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "support/Fakes.h"
 
 namespace earsight {

@@ -9,7 +9,7 @@
 
 #include "cue/TramPlayer.h"
 #include "cue/WaveVolumeAccess.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "support/Fakes.h"
 
 namespace earsight {

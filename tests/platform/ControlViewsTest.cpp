@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "platform/ControlViews.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "platform/SpinEdit.h"
 #include "support/Fakes.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Canvas.h"
-#include "platform/Errors.h"
+#include "core/Errors.h"
 #include "platform/EventGuard.h"
 #include "support/Fakes.h"
 

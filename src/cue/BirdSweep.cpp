@@ -1,7 +1,7 @@
 #include "BirdSweep.h"
 
-#include "ColumnWeights.h"
-#include "platform/Numerics.h"
+#include "analysis/ColumnWeights.h"
+#include "core/Numerics.h"
 
 namespace earsight {
 
@@ -15,40 +15,38 @@ double ScaledLevel(int32_t level, double value) {
 
 }  // namespace
 
-BirdSweep::BirdSweep(Unit1State& unit, MainPanel& panel, ReductionState& state, Balance& balance,
-                     Reduction& reduction, GeneratorPanel& generator, Output output)
-    : unit_(unit), panel_(panel), state_(state), balance_(balance), reduction_(reduction), generator_(generator),
-      output_(std::move(output)) {}
+BirdSweep::BirdSweep(ReductionState& state, Balance& balance, GeneratorPanel& generator, Output output)
+    : state_(state), balance_(balance), generator_(generator), output_(std::move(output)) {}
 
-void BirdSweep::Run() {
+void BirdSweep::Run(const AnalysisResult& result) {
   // The first sweep may come before any cue preparation has opened the output;
   // open it here so that it is heard.
   if (output_.isOpen && !output_.isOpen() && output_.openAudio) output_.openAudio();
   // Only bands 1..7 exist; any other count would read outside the profile.
-  if (state_.CurrentBand < 1 || state_.CurrentBand > 7) state_.CurrentBand = 1;
+  if (state_.CurrentBand < 1 || state_.CurrentBand > kBandCount) state_.CurrentBand = 1;
   do {
-    Band(state_.CurrentBand);
+    Band(result, state_.CurrentBand);
     state_.CurrentBand = state_.CurrentBand + 1;
-    if (state_.CurrentBand >= 8) state_.CurrentBand = 1;
+    if (state_.CurrentBand > kBandCount) state_.CurrentBand = 1;
   } while (state_.CurrentBand != 1);
 }
 
-void BirdSweep::Band(int32_t k) {
-  if (k == 1) panel_.Series4.Clear();
+void BirdSweep::Band(const AnalysisResult& result, int32_t k) {
+  const BandExtreme& extreme = result.extremes[k];
+  bandStarted.Tell(k, extreme);
   BirdBand band;
   band.band = k;
-  reduction_.BandExtremes(k, band.MaxCol, band.MinCol);
-  const ColumnWeights first = WeightsOfColumn(unit_.MaxX, band.MaxCol);
+  band.MaxCol = extreme.MaxCol;
+  band.MinCol = extreme.MinCol;
+  const ColumnWeights first = WeightsOfColumn(result.MaxX, band.MaxCol);
   balance_.BalanceLevels(first.left, first.right, band.L1, band.R1);
-  const ColumnWeights second = WeightsOfColumn(unit_.MaxX, band.MinCol);
+  const ColumnWeights second = WeightsOfColumn(result.MaxX, band.MinCol);
   balance_.BalanceLevels(second.left, second.right, band.L2, band.R2);
 
-  const double maxValue = unit_.Bands[band.MaxCol][k];
-  const double minValue = unit_.Bands[band.MinCol][k];
-  generator_.se1LLev.SetValue(ScaledLevel(band.L1, maxValue));
-  generator_.se1RLev.SetValue(ScaledLevel(band.R1, maxValue));
-  generator_.se2LLev.SetValue(ScaledLevel(band.L2, minValue));
-  generator_.se2RLev.SetValue(ScaledLevel(band.R2, minValue));
+  generator_.se1LLev.SetValue(ScaledLevel(band.L1, extreme.maxValue));
+  generator_.se1RLev.SetValue(ScaledLevel(band.R1, extreme.maxValue));
+  generator_.se2LLev.SetValue(ScaledLevel(band.L2, extreme.minValue));
+  generator_.se2RLev.SetValue(ScaledLevel(band.R2, extreme.minValue));
   generator_.seLfreq.SetValue(80.0 * k);
   generator_.seRfreq.SetValue(130.0 * k);
   if (output_.togglePlayback) output_.togglePlayback();
@@ -59,8 +57,7 @@ void BirdSweep::Band(int32_t k) {
   band.se2RLev = ParameterValue(generator_.se2RLev);
   band.seLfreq = ParameterValue(generator_.seLfreq);
   band.seRfreq = ParameterValue(generator_.seRfreq);
-  if (OnBand) OnBand(band);
-  if (output_.sleepMs) output_.sleepMs(20);
+  bandPlayed.Tell(band);
 }
 
 }  // namespace earsight

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "Reduction.h"
+#include "Balance.h"
+#include "ReductionState.h"
+#include "analysis/AnalysisResult.h"
+#include "core/Listeners.h"
 #include "generator/GeneratorPanel.h"
 
 namespace earsight {
@@ -20,32 +23,33 @@ struct BirdBand {
 // The seven birds: for each band from CurrentBand to 7, the column of its
 // largest value becomes the first song and the column of its smallest the
 // second; the stereo place follows the column, the loudness the value, the
-// pitch the band number. Each band is started as one pulse, 20 ms apart.
+// pitch the band number. Each band is started as one pulse; the pulses queue in
+// the output one after another, so nothing here waits for them.
 class BirdSweep {
  public:
   struct Output {
-    std::function<bool()> isOpen;            // the generator's output
+    std::function<bool()> isOpen;  // the generator's output
     std::function<void()> openAudio;
     std::function<void()> togglePlayback;
-    std::function<void(int)> sleepMs;
   };
 
-  BirdSweep(Unit1State& unit, MainPanel& panel, ReductionState& state, Balance& balance, Reduction& reduction,
-            GeneratorPanel& generator, Output output);
+  BirdSweep(ReductionState& state, Balance& balance, GeneratorPanel& generator, Output output);
 
-  void Run();
+  // Plays the bands of a completed mode-3 pass, whose result holds every
+  // band's extremes. An error ends the sweep in the band in progress, which
+  // the next sweep starts from.
+  void Run(const AnalysisResult& result);
 
-  // Told about each band after its pulse was started (reports, speech).
-  std::function<void(const BirdBand&)> OnBand;
+  // Each band as it starts (before anything can fail in it), then after its
+  // pulse was started.
+  Listeners<int32_t, const BandExtreme&> bandStarted;
+  Listeners<const BirdBand&> bandPlayed;
 
  private:
-  void Band(int32_t k);
+  void Band(const AnalysisResult& result, int32_t k);
 
-  Unit1State& unit_;
-  MainPanel& panel_;
   ReductionState& state_;
   Balance& balance_;
-  Reduction& reduction_;
   GeneratorPanel& generator_;
   Output output_;
 };
