@@ -128,8 +128,9 @@ SoundServerBackend::SoundServerBackend(Timing timing) : timing_(timing) {
   thread_.setObjectName(QStringLiteral("earsight audio"));
   feeder_ = new Feeder(timing);
   feeder_->moveToThread(&thread_);  // before the thread runs: nothing else touches it yet
+  // Called on the new thread as it starts; set up before it exists, so nothing is handed over.
+  QObject::connect(&thread_, &QThread::started, [] { RaiseToRealtimePriority(); });
   thread_.start();
-  QMetaObject::invokeMethod(feeder_, [] { RaiseToRealtimePriority(); }, Qt::QueuedConnection);
 }
 
 SoundServerBackend::~SoundServerBackend() {

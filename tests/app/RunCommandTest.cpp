@@ -198,6 +198,50 @@ TEST_F(RunCommand, BirdModeWritesEveryTicksSevenPulsesInOrder) {
   EXPECT_LE(nonSilent, sounding);
 }
 
+// Mode 3 as fast as frames come: the sweep queues its pulses without holding
+// the ticks back, each newer sweep replaces what is left of the one before, so
+// the sound never lags behind the camera and ends soon after the last tick.
+TEST_F(RunCommand, FastBirdRunKeepsItsTimeStepAndItsSoundKeepsUp) {
+  const Result result = Run({QStringLiteral("--source"), kDemo, QStringLiteral("--mode"), QStringLiteral("3"),
+                             QStringLiteral("--ticks"), QStringLiteral("40"), QStringLiteral("--time-step"),
+                             QStringLiteral("20"), QStringLiteral("--audio-out"), File("fast.wav")});
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  const std::vector<QJsonObject> ticks = result.Ticks();
+  ASSERT_EQ(ticks.size(), 40u);
+  std::vector<double> intervals;
+  for (size_t t = 1; t < ticks.size(); ++t)
+    intervals.push_back(ticks[t][QLatin1String("ms")].toDouble() - ticks[t - 1][QLatin1String("ms")].toDouble());
+  std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+  EXPECT_LE(intervals[intervals.size() / 2], 40.0) << "median interval between ticks, ms";
+
+  // The last tick's sweep is heard whole, and the sound ends within a second of it.
+  const QJsonObject last = ticks.back();
+  std::vector<std::vector<int16_t>> pulses;
+  for (const QJsonValue& value : last[QLatin1String("birds")].toArray()) {
+    const QJsonObject bird = value.toObject();
+    testing::PulseFields f;
+    f.seLfreq = bird[QLatin1String("seLfreq")].toInt();
+    f.seRfreq = bird[QLatin1String("seRfreq")].toInt();
+    f.se1LLev = bird[QLatin1String("se1LLev")].toInt();
+    f.se1RLev = bird[QLatin1String("se1RLev")].toInt();
+    f.se2LLev = bird[QLatin1String("se2LLev")].toInt();
+    f.se2RLev = bird[QLatin1String("se2RLev")].toInt();
+    pulses.push_back(testing::ExpectedPulse(f, 0xFFFFFFFFu));
+  }
+  ASSERT_EQ(pulses.size(), 7u);
+  const testing::WavFile wav = ReadWav(File("fast.wav"));
+  ASSERT_TRUE(wav.ok);
+  const double lastTickMs = last[QLatin1String("ms")].toDouble();
+  const std::vector<int64_t> at =
+      testing::FindInOrder(wav.samples, pulses, static_cast<int64_t>(lastTickMs * 44.1) - 44100 / 10);
+  for (size_t k = 0; k < at.size(); ++k) EXPECT_GE(at[k], 0) << "band " << k + 1 << " of the last tick";
+  int64_t lastSound = -1;
+  for (size_t f = 0; 2 * f + 1 < wav.samples.size(); ++f)
+    if (wav.samples[2 * f] != 0 || wav.samples[2 * f + 1] != 0) lastSound = static_cast<int64_t>(f);
+  ASSERT_GE(lastSound, 0);
+  EXPECT_LE(lastSound / 44.1, lastTickMs + 1000.0) << "ms of the last sound";
+}
+
 // Mode 0 on the demo video: the tram sound is in the file to its end, and from
 // each tick on until the next each channel has the gain the printed volume word
 // gives, so the left/right loudness follows the balance as the tram crosses.
