@@ -33,8 +33,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# As root the server warns that it is not meant to run so, and runs.
-if ! pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
+# As root the server warns that it is not meant to run so, and runs. Where the
+# system allows it, the whole server runs at real-time priority, as a desktop's
+# sound server runs its data path: only its sink thread does so by itself, and
+# a busy machine then starves the thread that takes in the clients' sound, so a
+# stream a client fed in time would still break at the sink.
+realtime=""
+chrt -r 5 true 2>/dev/null && realtime="chrt -r 5"
+if ! $realtime pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
      --load=module-native-protocol-unix \
      --load="module-null-sink sink_name=ci rate=44100 channels=2" 2>"$runtime/server.log"; then
   echo "$0: could not start PulseAudio:" >&2
