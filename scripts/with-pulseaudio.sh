@@ -33,14 +33,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# As root the server warns that it is not meant to run so, and runs. Where the
-# system allows it, the whole server runs at real-time priority, as a desktop's
-# sound server runs its data path: only its sink thread does so by itself, and
-# a busy machine then starves the thread that takes in the clients' sound, so a
-# stream a client fed in time would still break at the sink.
-realtime=""
-chrt -r 5 true 2>/dev/null && realtime="chrt -r 5"
-if ! $realtime pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
+# As root the server warns that it is not meant to run so, and runs.
+if ! pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
      --load=module-native-protocol-unix \
      --load="module-null-sink sink_name=ci rate=44100 channels=2" 2>"$runtime/server.log"; then
   echo "$0: could not start PulseAudio:" >&2
@@ -57,6 +51,12 @@ until pactl info >/dev/null 2>&1; do
   sleep 0.05
 done
 pactl set-default-sink ci >/dev/null 2>&1
+# Where the system allows it, the server's main thread runs at real-time
+# priority too, as a desktop's sound server runs its whole data path: only its
+# sink thread does so by itself, and on a busy machine the main thread, which
+# takes in the clients' sound, is starved and streams fed in time break at the sink.
+server=$(cat "$runtime/pulse/pid" 2>/dev/null)
+[ -n "$server" ] && chrt -r -p 5 "$server" >/dev/null 2>&1
 pacat --raw --latency-msec=10 --device=ci /dev/zero &
 keepalive=$!
 # An idle null sink has rendered up to two seconds ahead; new streams would wait

@@ -50,6 +50,10 @@ class SoundServerBackend::Feeder : public QObject {
       return false;
     }
     error_.clear();
+    // Our sound leaves through the sound-server library's own I/O thread: on a
+    // busy machine an ordinary thread there starves the stream however well it
+    // is fed here.
+    RaiseThreadsToRealtimePriority("threaded-ml");
     sink_ = std::move(sink);
     io_ = io;
     engine_ = engine;
