@@ -139,9 +139,14 @@ TEST_F(SessionEvents, AFailedPassIsAnalysedAndItsErrorRaisedAsWellAsBoxed) {
   QObject::connect(&session, &Session::errorRaised, [&](const QString& message) { raisedToo << message; });
   int cues = 0;
   QObject::connect(&session, &Session::cueIssued, [&] { ++cues; });
+  std::vector<SessionState> told;
+  QObject::connect(&session, &Session::stateChanged, [&](const SessionState& state) { told.push_back(state); });
 
   session.SetMode(AnalysisMode::ContrastHalves);
+  told.clear();
   EXPECT_FALSE(Click(&Session::Button2Click));
+  // The Once stopped at its failing step, its Stop shown: that change is told too.
+  EXPECT_EQ(told, (std::vector<SessionState>{{RunState::Idle, OnceState::Playing, AnalysisMode::ContrastHalves}}));
   EXPECT_EQ(analysed, 1);
   EXPECT_TRUE(lastFailed);
   EXPECT_EQ(raised, QStringList{QStringLiteral("Invalid floating point operation")});
