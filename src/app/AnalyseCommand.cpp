@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "Commands.h"
+#include "HeadlessParts.h"
 #include "JsonWriter.h"
-#include "Program.h"
 #include "acquisition/BitmapFile.h"
 #include "audio/PacedClockBackend.h"
 #include "core/Errors.h"
-#include "platform/MessageSink.h"
+#include "session/Session.h"
 #include "platform/PlotSeries.h"
 
 namespace earsight {
@@ -77,13 +77,6 @@ QString Read(const CommandLine& line, AnalyseOptions& options) {
   options.image = positional.first();
   return QString();
 }
-
-// Messages the program would show in boxes go to stderr.
-class StderrMessages : public MessageSink {
- public:
-  void ShowError(const QString& message) override { std::fprintf(stderr, "earsight: %s\n", qPrintable(message)); }
-  void ShowMessage(const QString& message) override { ShowError(message); }
-};
 
 // A profile as its chart shows it; empty when the pass did not make it.
 void WriteProfile(JsonWriter& json, const ChartProfile& profile, bool made) {
@@ -171,13 +164,13 @@ int RunAnalyse(const QStringList& args) {
   }
 
   StderrMessages messages;
-  ProgramOptions programOptions;
-  programOptions.persistentVolume = false;
-  programOptions.messages = &messages;
+  FallbackDriver noCapture;  // the image is the frame
   PacedClockBackend silent;  // the sweep computes its pulses but plays nothing
-  programOptions.audioBackend = &silent;
-  Program program(programOptions);
-  Session& session = program.session();
+  SessionOptions sessionOptions;
+  sessionOptions.messages = &messages;
+  sessionOptions.driver = &noCapture;
+  sessionOptions.audioBackend = &silent;
+  Session session(sessionOptions);
   std::vector<BirdBand> birds;
   QObject::connect(&session, &Session::cueIssued,
                    [&birds](const IssuedCue& cue) { birds.insert(birds.end(), cue.bands.begin(), cue.bands.end()); });

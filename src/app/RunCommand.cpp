@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "HeadlessParts.h"
 #include "JsonWriter.h"
 #include "Program.h"
 #include "audio/PacedClockBackend.h"
@@ -104,27 +105,6 @@ QString Read(const CommandLine& line, RunOptions& options) {
   for (const QString& value : line.Values("snapshot-dir")) options.snapshotDir = value;
   return {};
 }
-
-// The capture window exists but never has a frame, so every grab loads the
-// fallback frame and the timer still runs (a driver without a window would
-// keep Start from starting it).
-class FallbackDriver : public CaptureDriver {
- public:
-  bool CreateWindow() override { return true; }
-  void DestroyWindow() override {}
-  void Connect(int) override {}
-  void Disconnect() override {}
-  int Grab() override { return 0; }
-  int Copy() override { return 0; }
-  bool TakeFrame(QImage&) override { return false; }
-};
-
-// Messages the windows would show in boxes go to stderr.
-class StderrMessages : public MessageSink {
- public:
-  void ShowError(const QString& message) override { std::fprintf(stderr, "earsight: %s\n", qPrintable(message)); }
-  void ShowMessage(const QString& message) override { ShowError(message); }
-};
 
 // SIGINT and SIGTERM reach the event loop through a pipe: the handler only writes.
 int signalPipe[2] = {-1, -1};
