@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "Commands.h"
+#include "HeadlessParts.h"
 #include "JsonWriter.h"
-#include "Program.h"
 #include "acquisition/BitmapFile.h"
 #include "audio/PacedClockBackend.h"
 #include "core/Errors.h"
-#include "platform/MessageSink.h"
+#include "session/Session.h"
 #include "platform/PlotSeries.h"
 
 namespace earsight {
@@ -78,13 +78,6 @@ QString Read(const CommandLine& line, AnalyseOptions& options) {
   return QString();
 }
 
-// Messages the program would show in boxes go to stderr.
-class StderrMessages : public MessageSink {
- public:
-  void ShowError(const QString& message) override { std::fprintf(stderr, "earsight: %s\n", qPrintable(message)); }
-  void ShowMessage(const QString& message) override { ShowError(message); }
-};
-
 // A profile as its chart shows it; empty when the pass did not make it.
 void WriteProfile(JsonWriter& json, const ChartProfile& profile, bool made) {
   json.BeginArray();
@@ -105,10 +98,10 @@ void WriteMarks(JsonWriter& json, const std::vector<std::pair<int32_t, BandExtre
   json.End();
 }
 
-std::string Report(const Program& program, int mode, const QString& error, const std::vector<BirdBand>& birds,
+std::string Report(const Session& session, int mode, const QString& error, const std::vector<BirdBand>& birds,
                    std::vector<std::pair<int32_t, BandExtreme>> marks) {
-  const Unit1State& unit = *program.unit;
-  const AnalysisResult& result = program.analysis->Result();
+  const Unit1State& unit = session.unit();
+  const AnalysisResult& result = session.LastResult();
   JsonWriter json(JsonWriter::Layout::OnLines);
   json.Key("MaxX").Integer(unit.MaxX);
   json.Key("MaxY").Integer(unit.MaxY);
@@ -145,9 +138,9 @@ std::string Report(const Program& program, int mode, const QString& error, const
   } else {
     json.Null();
   }
-  json.Key("volume").BeginArray().Integer(program.volume.Left()).Integer(program.volume.Right()).End();
-  json.Key("ScrollBar1").Integer(program.panel.ScrollBar1.Position());
-  json.Key("CurrentBand").Integer(program.reduction.CurrentBand);
+  json.Key("volume").BeginArray().Integer(session.volume().Left()).Integer(session.volume().Right()).End();
+  json.Key("ScrollBar1").Integer(session.panel().ScrollBar1.Position());
+  json.Key("CurrentBand").Integer(session.reduction().CurrentBand);
   json.Key("birds").BeginArray(JsonWriter::Layout::OnLines);
   for (const BirdBand& band : birds) WriteBirdBand(json, band);
   json.End();
@@ -171,37 +164,40 @@ int RunAnalyse(const QStringList& args) {
   }
 
   StderrMessages messages;
-  ProgramOptions programOptions;
-  programOptions.persistentVolume = false;
-  programOptions.messages = &messages;
+  FallbackDriver noCapture;  // the image is the frame
   PacedClockBackend silent;  // the sweep computes its pulses but plays nothing
-  programOptions.audioBackend = &silent;
-  Program program(programOptions);
+  SessionOptions sessionOptions;
+  sessionOptions.messages = &messages;
+  sessionOptions.driver = &noCapture;
+  sessionOptions.audioBackend = &silent;
+  Session session(sessionOptions);
   std::vector<BirdBand> birds;
-  program.birds->bandPlayed.Add([&birds](const BirdBand& band) { birds.push_back(band); });
+  QObject::connect(&session, &Session::cueIssued,
+                   [&birds](const IssuedCue& cue) { birds.insert(birds.end(), cue.bands.begin(), cue.bands.end()); });
   std::vector<std::pair<int32_t, BandExtreme>> marks;
-  program.birds->bandStarted.Add([&marks](int32_t k, const BandExtreme& extreme) { marks.emplace_back(k, extreme); });
-  program.volume.SetWord(static_cast<uint32_t>(options.left) | static_cast<uint32_t>(options.right) << 16);
-  program.reduction.CurrentBand = options.currentBand;
-  program.panel.ComboBox1.SetItemIndex(options.mode);
+  QObject::connect(&session, &Session::sweepBandStarted,
+                   [&marks](int32_t k, const BandExtreme& extreme) { marks.emplace_back(k, extreme); });
+  session.volume().SetWord(static_cast<uint32_t>(options.left) | static_cast<uint32_t>(options.right) << 16);
+  session.reduction().CurrentBand = options.currentBand;
+  session.SetMode(ModeFromIndex(options.mode));
   try {
-    program.unit->FrameBitmap = LoadBitmapFile(options.image);
+    session.unit().FrameBitmap = LoadBitmapFile(options.image);
   } catch (const AppError& e) {
     std::fprintf(stderr, "earsight analyse: %s\n", e.what());
     return 2;
   }
-  program.unit->FrameBitmapCreated = true;
+  session.unit().FrameBitmapCreated = true;
 
   QString error;
   try {
-    program.LoadPixels();
-    program.AnalyseFrame();
+    session.LoadPixels();
+    session.AnalyseFrame();
   } catch (const AppError& e) {
     error = e.Message();
   } catch (const std::exception& e) {
     error = QString::fromLocal8Bit(e.what());
   }
-  const std::string report = Report(program, program.panel.AnalysisMode(), error, birds, marks);
+  const std::string report = Report(session, ModeIndex(session.Mode()), error, birds, marks);
   std::fwrite(report.data(), 1, report.size(), stdout);
   std::fflush(stdout);
   return error.isNull() ? 0 : 1;

@@ -1,41 +1,17 @@
 #pragma once
 
 #include <QString>
-#include <QTimer>
 #include <memory>
 #include <vector>
 
-#include "AcquisitionCycle.h"
 #include "Announcer.h"
-#include "FramePass.h"
 #include "LatencyMeter.h"
 #include "Mute.h"
 #include "Shortcuts.h"
 #include "Speaker.h"
-#include "AcquisitionSteps.h"
-#include "acquisition/FrameGrabber.h"
-#include "acquisition/MainPanel.h"
-#include "acquisition/Snapshots.h"
-#include "acquisition/Unit1State.h"
-#include "analysis/Reduction.h"
-#include "audio/AudioBackend.h"
-#include "audio/AudioEngine.h"
-#include "audio/GeneratorVoice.h"
-#include "cue/Balance.h"
-#include "cue/BirdSweep.h"
-#include "cue/CuePreparation.h"
-#include "cue/ReductionState.h"
-#include "cue/TramPlayer.h"
-#include "generator/GeneratorPanel.h"
-#include "generator/GeneratorParameters.h"
-#include "generator/Playback.h"
-#include "platform/EventGuard.h"
-#include "platform/MessageLimiter.h"
-#include "platform/MessageSink.h"
 #include "platform/QtCaptureDriver.h"
-#include "platform/QtIntervalTimer.h"
-#include "platform/WaveOutDevice.h"
-#include "platform/WaveVolume.h"
+#include "session/Session.h"
+#include "ui/AnalysisPresenter.h"
 
 namespace earsight {
 
@@ -61,28 +37,23 @@ struct ProgramOptions {
   Speaker* speaker = nullptr;
 };
 
-// The whole program: the state of its modules, its services and its two windows.
+// The program as its user meets it: the session, its two windows, speech, the
+// keyboard and the latency figures, each following the session's signals.
 // A test makes a fresh one in one line; headless commands use it without showing it.
-class Program : public AcquisitionSteps {
+class Program {
  public:
   explicit Program(const ProgramOptions& options);
-  ~Program() override;
+  ~Program();
+
+  Session& session() { return *session_; }
+  const Session& session() const { return *session_; }
 
   // Start-up: the main window shown (which runs FormShow), the generator hidden.
   void Show();
-  void FormShow();
+  // The main window's handlers: Start/Stop, Once, and the generator's opening.
+  void Button1Click() { session_->Button1Click(); }
+  void Button2Click() { session_->Button2Click(); }
   void Button3Click();
-  // The main window's Start/Stop and Once buttons.
-  void Button1Click();
-  void Button2Click();
-
-  // AcquisitionSteps
-  void GrabFrame() override;
-  void SaveSnapshot() override;
-  void LoadPixels() override;
-  void AnalyseFrame() override;
-  void PrepareCue() override;
-  void StopTramSound() override;
 
   // A keyboard shortcut: the same handler as the control it stands for.
   void Act(KeyAction action);
@@ -91,61 +62,34 @@ class Program : public AcquisitionSteps {
   // The explain key's text: the last cue in words.
   QString ExplainLastCue() const;
 
-  // Module state.
-  std::unique_ptr<Unit1State> unit;
-  ReductionState reduction;
-  GeneratorParameters generator;
-  MainPanel panel;
-  GeneratorPanel generatorPanel{generator};
-  WaveVolume volume;
+ private:
+  std::unique_ptr<MessageSink> ownMessages_;
+  std::unique_ptr<AudioBackend> ownBackend_;
+  std::unique_ptr<QtCaptureDriver> ownDriver_;
+  std::unique_ptr<Session> session_;
 
-  // Services.
-  std::unique_ptr<MessageSink> ownMessages;
-  MessageSink* messages = nullptr;
-  EventGuard guard;
-  SnapshotFolder folder;
-  QtIntervalTimer Timer1{2000};
-  Balance balance{volume, panel.ScrollBar1, panel.DDSpinEdit1};
-
-  // Windows and what needs them.
+ public:
   Form1* form1 = nullptr;
   Form2* form2 = nullptr;
-  std::unique_ptr<CaptureDriver> ownDriver;
-  CaptureDriver* driver = nullptr;
-  std::unique_ptr<FrameGrabber> grabber;
-  std::unique_ptr<Reduction> analysis;
-  std::unique_ptr<FramePass> pass;  // analysis, windows, cues
-  std::unique_ptr<AcquisitionCycle> cycle;
-  // Sound: one engine mixing the tram sound and the tone generator.
-  std::unique_ptr<AudioBackend> ownBackend;
-  std::unique_ptr<AudioEngine> engine;
-  std::unique_ptr<GeneratorVoice> generatorVoice;
-  WaveOutDevice* waveOut = nullptr;
-  std::unique_ptr<Playback> playback;        // the tone generator's output
-  std::unique_ptr<TramPlayer> MediaPlayer1;  // the tram sound
-  std::unique_ptr<CuePreparation> cue;
-  std::unique_ptr<BirdSweep> birds;
-  // The generator's plain messages, once per user action.
-  std::unique_ptr<MessageLimiter> generatorMessages;
-
-  // Ways to reach it all without seeing the screen.
-  std::unique_ptr<Speaker> ownSpeaker;
-  Announcer announcer{nullptr, false};
-  Mute mute{volume};
+  // The session's controls and output volume, as the windows show them.
+  MainPanel& panel;
+  WaveVolume& volume;
+  QtIntervalTimer& Timer1;
   LatencyMeter latency;
   std::vector<BirdBand> lastBands;  // the last sweep, for the explain key
-  QString cameraNews;               // shown in the status line
 
  private:
-  static MessageSink* Messages(const ProgramOptions& options, std::unique_ptr<MessageSink>& own);
-  void RefreshViews();
+  void WireSession(const ProgramOptions& options);
   void WireAccess(const ProgramOptions& options);
+  void RefreshViews();
   void FillCameraMenu();
   void SpeechOn();
-  void Guarded(const std::function<void()>& handler);
-  // Lets the held speech go once the sweep's pulses have played.
-  void ReleaseSpeechAfterPulses();
-  QTimer speechHold;
+
+  std::unique_ptr<AnalysisPresenter> presenter_;
+  std::unique_ptr<Speaker> ownSpeaker_;
+  Announcer announcer_{nullptr, false};
+  Mute mute_{volume};
+  QString cameraNews_;  // shown in the status line
 };
 
 }  // namespace earsight

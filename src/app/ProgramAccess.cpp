@@ -19,32 +19,11 @@ constexpr int kBalanceStep = 10;   // of the bar's 0..100
 
 }  // namespace
 
-void Program::WireAccess(const ProgramOptions& options) {
-  announcer.SetSpeaker(options.speaker);
-  if (options.speech) SpeechOn();
-
-  // The mode is said when it changes, by list, typing or key.
-  auto modeChanged = panel.ComboBox1.OnChange;
-  panel.ComboBox1.OnChange = [this, modeChanged, spoken = panel.AnalysisMode()]() mutable {
-    if (modeChanged) modeChanged();
-    if (panel.AnalysisMode() == spoken) return;
-    spoken = panel.AnalysisMode();
-    announcer.Say(ModeWords(spoken, panel.ComboBox1.Text()));
-  };
-  guard.OnError = [this](const QString& message) { announcer.Say(message); };
-
-  // Tram modes: the cue leaves with the balance written after the analysis.
-  auto written = volume.OnWritten;
-  volume.OnWritten = [this, written](uint32_t word) {
-    if (written) written(word);
-    latency.CueLeft();
-  };
-  birds->bandPlayed.Add([this](const BirdBand& band) { lastBands.push_back(band); });
-
-  if (auto* qtDriver = dynamic_cast<QtCaptureDriver*>(driver)) {
+void Program::WireAccess(const ProgramOptions&) {
+  if (auto* qtDriver = dynamic_cast<QtCaptureDriver*>(&session_->driver())) {
     qtDriver->OnSourceLost = [this](const QString& why) {
-      cameraNews = QStringLiteral("Camera lost (%1); using the fallback picture.").arg(why);
-      announcer.Say(cameraNews);
+      cameraNews_ = QStringLiteral("Camera lost (%1); using the fallback picture.").arg(why);
+      announcer_.Say(cameraNews_);
     };
   }
 
@@ -72,16 +51,16 @@ void Program::WireAccess(const ProgramOptions& options) {
 }
 
 void Program::SpeechOn() {
-  if (announcer.speaker() == nullptr) {
-    ownSpeaker = std::make_unique<QtSpeaker>();
-    announcer.SetSpeaker(ownSpeaker.get());
+  if (announcer_.speaker() == nullptr) {
+    ownSpeaker_ = std::make_unique<QtSpeaker>();
+    announcer_.SetSpeaker(ownSpeaker_.get());
   }
-  announcer.SetEnabled(true);
+  announcer_.SetEnabled(true);
 }
 
-void Program::Guarded(const std::function<void()>& handler) { guard.Run(handler); }
-
 void Program::Act(KeyAction action) {
+  Session& session = *session_;
+  const auto Guarded = [&session](const std::function<void()>& handler) { session.Guarded(handler); };
   switch (action) {
     case KeyAction::Once:
       return Guarded([this] { Button2Click(); });
@@ -92,8 +71,9 @@ void Program::Act(KeyAction action) {
       return Guarded([this, action] {
         const int count = static_cast<int>(panel.ComboBox1.Items().size());
         const int step = action == KeyAction::NextMode ? 1 : count - 1;
-        const int from = panel.AnalysisMode() < 0 ? (step == 1 ? count - 1 : 0) : panel.AnalysisMode();
-        panel.ComboBox1.SetItemIndex((from + step) % count);
+        const int mode = ModeIndex(session_->Mode());
+        const int from = mode < 0 ? (step == 1 ? count - 1 : 0) : mode;
+        session_->SetMode(ModeFromIndex((from + step) % count));
       });
     case KeyAction::VolumeUp:
     case KeyAction::VolumeDown:
@@ -104,44 +84,44 @@ void Program::Act(KeyAction action) {
         panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
       });
     case KeyAction::Mute:
-      return Guarded([this] { announcer.Say(mute.Toggle() ? QStringLiteral("muted") : QStringLiteral("sound on")); });
+      return Guarded([this] { announcer_.Say(mute_.Toggle() ? QStringLiteral("muted") : QStringLiteral("sound on")); });
     case KeyAction::OpenGenerator:
       return Guarded([this] { Button3Click(); });
     case KeyAction::GeneratorPlay:
-      return Guarded([this] { generatorPanel.btnPlayClick(); });
+      return Guarded([this] { session_->generatorPanel().btnPlayClick(); });
     case KeyAction::CloseGenerator:
       form2->close();  // the window's own close: its handler runs guarded
       return;
     case KeyAction::Explain:
-      announcer.Say(ExplainLastCue());
+      announcer_.Say(ExplainLastCue());
       return;
     case KeyAction::SpeakLatency:
-      announcer.Say(LatencyWords(latency.Median(), latency.Count()));
+      announcer_.Say(LatencyWords(latency.Median(), latency.Count()));
       return;
     case KeyAction::ToggleSpeech:
-      if (announcer.Enabled()) announcer.SetEnabled(false);
+      if (announcer_.Enabled()) announcer_.SetEnabled(false);
       else SpeechOn();
       return;
   }
 }
 
 QString Program::ExplainLastCue() const {
-  const int mode = panel.AnalysisMode();
-  if (mode == 3) return BirdWords(lastBands, unit->MaxX);
-  if (mode < 0) return ModeWords(mode, QString());
+  const AnalysisMode mode = session_->Mode();
+  if (mode == AnalysisMode::Birds) return BirdWords(lastBands, session_->unit().MaxX);
+  if (mode == AnalysisMode::None) return ModeWords(ModeIndex(mode), QString());
   return TramWords(volume.Left(), volume.Right(), panel.ScrollBar1.Position(), panel.ScrollBar1.Max());
 }
 
 void Program::ChooseCamera(int index) {
   const QStringList names = CameraNames();
-  if (auto* qtDriver = dynamic_cast<QtCaptureDriver*>(driver)) {
+  if (auto* qtDriver = dynamic_cast<QtCaptureDriver*>(&session_->driver())) {
     CaptureSource source = qtDriver->Source();
     source.kind = CaptureSource::Kind::Camera;
     source.camera = QString::number(index);
     qtDriver->SetSource(source);
   }
-  cameraNews = QStringLiteral("Camera: %1, from the next acquisition.").arg(names.value(index, QString::number(index)));
-  announcer.Say(cameraNews);
+  cameraNews_ = QStringLiteral("Camera: %1, from the next acquisition.").arg(names.value(index, QString::number(index)));
+  announcer_.Say(cameraNews_);
   RefreshViews();
 }
 
@@ -153,7 +133,7 @@ void Program::FillCameraMenu() {
     menu->addAction(QStringLiteral("No camera found"))->setEnabled(false);
     return;
   }
-  const auto* qtDriver = dynamic_cast<QtCaptureDriver*>(driver);
+  const auto* qtDriver = dynamic_cast<const QtCaptureDriver*>(&session_->driver());
   const int current = qtDriver == nullptr ? -1 : FindCamera(qtDriver->Source().camera, names);
   for (int i = 0; i < names.size(); ++i) {
     QAction* item = menu->addAction(QStringLiteral("%1: %2").arg(i).arg(names[i]));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "HeadlessParts.h"
 #include "JsonWriter.h"
 #include "Program.h"
 #include "audio/PacedClockBackend.h"
@@ -105,27 +106,6 @@ QString Read(const CommandLine& line, RunOptions& options) {
   return {};
 }
 
-// The capture window exists but never has a frame, so every grab loads the
-// fallback frame and the timer still runs (a driver without a window would
-// keep Start from starting it).
-class FallbackDriver : public CaptureDriver {
- public:
-  bool CreateWindow() override { return true; }
-  void DestroyWindow() override {}
-  void Connect(int) override {}
-  void Disconnect() override {}
-  int Grab() override { return 0; }
-  int Copy() override { return 0; }
-  bool TakeFrame(QImage&) override { return false; }
-};
-
-// Messages the windows would show in boxes go to stderr.
-class StderrMessages : public MessageSink {
- public:
-  void ShowError(const QString& message) override { std::fprintf(stderr, "earsight: %s\n", qPrintable(message)); }
-  void ShowMessage(const QString& message) override { ShowError(message); }
-};
-
 // SIGINT and SIGTERM reach the event loop through a pipe: the handler only writes.
 int signalPipe[2] = {-1, -1};
 
@@ -173,36 +153,33 @@ class Run {
  public:
   // clock: the WAV file's clock, whose frame 0 is the run's beginning; null when the sound goes to the device.
   Run(const RunOptions& options, Program& program, const PacedClockBackend* clock)
-      : options_(options), program_(program),
+      : options_(options), program_(program), session_(program.session()),
         begin_(clock != nullptr ? clock->StartTime() : std::chrono::steady_clock::now()) {
-    program_.birds->bandPlayed.Add([this](const BirdBand& band) { bands_.push_back(band); });
     bands_.reserve(7);
-    auto previous = program_.guard.OnError;
-    program_.guard.OnError = [this, previous](const QString& message) {
-      if (previous) previous(message);
-      error_ = message;
-    };
-    auto tick = program_.Timer1.OnTimer;
-    program_.Timer1.OnTimer = [this, tick] { Tick(tick); };
+    QObject::connect(&session_, &Session::cueIssued, &loop_, [this](const IssuedCue& cue) {
+      bands_.insert(bands_.end(), cue.bands.begin(), cue.bands.end());
+    });
+    QObject::connect(&session_, &Session::errorRaised, &loop_, [this](const QString& message) { error_ = message; });
+    QObject::connect(&session_, &Session::tickDone, &loop_, [this] { Ticked(); });
     signals_.OnInterrupt = [this] { loop_.quit(); };
   }
 
   int Execute() {
-    program_.panel.ComboBox1.SetItemIndex(options_.mode);
-    program_.panel.DDSpinEdit2.SetValue(options_.timeStep);
-    Handle("start-up", 0, [this] { program_.FormShow(); }, false);
+    session_.SetMode(ModeFromIndex(options_.mode));
+    session_.panel().DDSpinEdit2.SetValue(options_.timeStep);
+    Handle("start-up", 0, [this] { session_.FormShow(); }, false);
     if (options_.once) {
-      Handle("once", 0, [this] { program_.Button2Click(); });
+      Handle("once", 0, [this] { session_.Button2Click(); });
       Drain(false);
-      if (!program_.panel.Button2.Is("Once")) Handle("stop", 0, [this] { program_.Button2Click(); });
+      if (session_.State().once == OnceState::Playing) Handle("stop", 0, [this] { session_.Button2Click(); });
     } else {
-      Handle("start", 0, [this] { program_.Button1Click(); });
-      if (program_.Timer1.Enabled() && options_.ticks > 0) WaitUntil([this] { return ticks_ >= options_.ticks; }, -1);
+      Handle("start", 0, [this] { session_.Button1Click(); });
+      if (session_.Timer1().Enabled() && options_.ticks > 0) WaitUntil([this] { return ticks_ >= options_.ticks; }, -1);
       // The acquisitions are done; what they started plays out before Stop,
       // which would halt the tram sound.
-      program_.Timer1.SetEnabled(false);
+      session_.Timer1().SetEnabled(false);
       Drain(false);
-      Handle("stop", 0, [this] { program_.Button1Click(); });
+      Handle("stop", 0, [this] { session_.Button1Click(); });
     }
     if (Interrupted()) Drain(true);
     if (Interrupted()) return 128 + signals_.Signal();
@@ -212,36 +189,33 @@ class Run {
  private:
   bool Interrupted() const { return signals_.Signal() != 0; }
 
-  void Tick(const std::function<void()>& handler) {
-    // A tick that falls due inside another handler is dropped by the cycle; it is no tick of the run.
+  // A tick the session ran (the ones the cycle drops while busy are no ticks of the run).
+  void Ticked() {
     if (ticks_ >= options_.ticks) return;
-    if (inHandler_) {
-      if (handler) handler();
-      return;
-    }
-    const int number = ticks_ + 1;
-    Handle("tick", number, [&] {
-      if (handler) handler();
-    });
-    ticks_ = number;
+    ticks_ += 1;
+    if (!error_.isNull()) failed_ = true;
+    Report("tick", ticks_);
+    Forget();
     if (ticks_ >= options_.ticks) {
-      program_.Timer1.SetEnabled(false);
+      session_.Timer1().SetEnabled(false);
       loop_.quit();
     }
   }
 
-  // Runs one handler through the program's guard, as the windows do, and reports it.
-  void Handle(const char* event, int tick, const std::function<void()>& handler, bool report = true) {
+  // What the session told since the last report.
+  void Forget() {
     error_ = QString();
     bands_.clear();
-    inHandler_ = true;
-    const long long figures = program_.latency.Total();
-    // The guard reports errors through OnError; its result says the same.
-    const bool ok = program_.guard.Run([&] { handler(); });
-    latencyMeasured_ = program_.latency.Total() != figures;
-    inHandler_ = false;
-    if (!ok) failed_ = true;
+    figures_ = program_.latency.Total();
+  }
+
+  // Runs one handler through the session's guard, as the windows do, and reports it.
+  void Handle(const char* event, int tick, const std::function<void()>& handler, bool report = true) {
+    Forget();
+    // The guard reports errors through errorRaised; its result says the same.
+    if (!session_.Guarded(handler)) failed_ = true;
     if (report) Report(event, tick);
+    Forget();
   }
 
   void Report(const char* event, int tick) {
@@ -250,11 +224,11 @@ class Run {
     json.Key("event").String(QLatin1String(event));
     json.Key("tick").Integer(tick);
     json.Key("ms").Number(ms);
-    json.Key("MaxX").Integer(program_.unit->MaxX);
-    json.Key("MaxY").Integer(program_.unit->MaxY);
+    json.Key("MaxX").Integer(session_.unit().MaxX);
+    json.Key("MaxY").Integer(session_.unit().MaxY);
     // Frame to first cue sample (balance written, first pulse queued); null when the event gave no cue.
     json.Key("latency_ms");
-    if (latencyMeasured_) json.Number(program_.latency.Last());
+    if (program_.latency.Total() != figures_) json.Number(program_.latency.Last());
     else json.Null();
     json.Key("error");
     if (error_.isNull()) json.Null();
@@ -264,8 +238,8 @@ class Run {
       for (const BirdBand& band : bands_) WriteBirdBand(json, band);
       json.End();
     } else {
-      json.Key("ScrollBar1").Integer(program_.panel.ScrollBar1.Position());
-      json.Key("volume").BeginArray().Integer(program_.volume.Left()).Integer(program_.volume.Right()).End();
+      json.Key("ScrollBar1").Integer(session_.panel().ScrollBar1.Position());
+      json.Key("volume").BeginArray().Integer(session_.volume().Left()).Integer(session_.volume().Right()).End();
     }
     const std::string line = json.Finish();
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -289,21 +263,23 @@ class Run {
   // interruption, only briefly) and the queued pulses, then what the device
   // still holds.
   void Drain(bool brief) {
-    const TramPlayer& tram = *program_.MediaPlayer1;
+    const TramPlayer& tram = session_.tram();
+    const Playback& playback = session_.playback();
+    AudioEngine& engine = session_.engine();
     const int tramMs = static_cast<int>((tram.Frames() - tram.Position()) * 1000 / kSampleRate);
-    const int pulsesMs = program_.playback->IsOpen()
-                             ? static_cast<int>(int64_t{GeneratorVoice::kSlots} * program_.playback->BlockBytes() *
+    const int pulsesMs = playback.IsOpen()
+                             ? static_cast<int>(int64_t{GeneratorVoice::kSlots} * playback.BlockBytes() *
                                                 1000 / (kBytesPerFrame * kSampleRate))
                              : 0;
-    const int64_t heldFrames = program_.engine->Running() ? program_.engine->Backend().LatencyFrames() : 0;
+    const int64_t heldFrames = engine.Running() ? engine.Backend().LatencyFrames() : 0;
     int64_t silentSince = -1;  // the timeline frame from which nothing was left to play
     auto playedOut = [&] {
-      if (!program_.generatorVoice->Idle() || tram.IsPlaying()) {
+      if (!session_.generatorVoice().Idle() || tram.IsPlaying()) {
         silentSince = -1;
         return false;
       }
-      if (silentSince < 0) silentSince = program_.engine->Timeline();
-      return program_.engine->Timeline() - silentSince >= heldFrames;
+      if (silentSince < 0) silentSince = engine.Timeline();
+      return engine.Timeline() - silentSince >= heldFrames;
     };
     if (brief) {
       signals_.OnInterrupt = nullptr;
@@ -318,15 +294,15 @@ class Run {
 
   const RunOptions& options_;
   Program& program_;
+  Session& session_;
   const std::chrono::steady_clock::time_point begin_;
   SignalWatch signals_;
   QEventLoop loop_;
   std::vector<BirdBand> bands_;
   QString error_;
   bool failed_ = false;
-  bool inHandler_ = false;
   int ticks_ = 0;
-  bool latencyMeasured_ = false;
+  long long figures_ = 0;  // latency figures before the reported event
 };
 
 }  // namespace
@@ -368,7 +344,7 @@ int RunRun(const QStringList& args) {
   {
     Program program(programOptions);
     // The file keeps the run's timing from its beginning, silences included.
-    if (clock) program.engine->EnsureRunning();
+    if (clock) program.session().engine().EnsureRunning();
     Run run(options, program, clock.get());
     status = run.Execute();
   }  // the program stops its sound before the file is completed

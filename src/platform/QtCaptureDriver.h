@@ -67,6 +67,8 @@ class QtCaptureDriver : public QObject, public CaptureDriver {
   int Copy() override;
   bool TakeFrame(QImage& frame) override;
 
+  // The window the capture window opens over, when it is made after the driver.
+  void SetParentWindow(QWidget* parentWindow) { parentWindow_ = parentWindow; }
   // Takes effect at the next Connect.
   void SetSource(CaptureSource source) { source_ = std::move(source); }
   const CaptureSource& Source() const { return source_; }

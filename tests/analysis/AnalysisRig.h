@@ -9,7 +9,8 @@
 #include "acquisition/MainPanel.h"
 #include "acquisition/Unit1State.h"
 #include "analysis/Reduction.h"
-#include "app/FramePass.h"
+#include "session/FramePass.h"
+#include "ui/AnalysisPresenter.h"
 #include "cue/Balance.h"
 #include "platform/WaveVolume.h"
 
@@ -25,9 +26,11 @@ struct AnalysisRig {
   WaveVolume volume{300u | (100u << 16)};
   Balance balance{volume, panel.ScrollBar1, panel.DDSpinEdit1};
   Reduction reduction{*unit};
-  FramePass pass{reduction, panel, balance};
+  AnalysisPresenter presenter{panel};
+  FramePass pass{reduction, balance};
 
   AnalysisRig() {
+    pass.analysed.Add([this](const AnalysisResult& result) { presenter.Show(result); });
     panel.ScrollBar1.OnChange = [this] { balance.ScrollBar1Change(); };
     panel.DDSpinEdit1.OnChange = [this] { balance.DDSpinEdit1Change(); };
   }
@@ -43,7 +46,7 @@ struct AnalysisRig {
   void ComputeBands() { RunStep(AnalysisStep::BandProfile); }
   void RunStep(AnalysisStep step) {
     const AnalysisResult& result = reduction.RunStep(step);
-    pass.presenter().Show(result);
+    presenter.Show(result);
     if (result.Failed()) std::rethrow_exception(result.exception);
   }
 

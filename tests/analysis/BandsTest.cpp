@@ -153,7 +153,7 @@ TEST_P(BandExtremesTable, FindsTheLeftmostExtremesAndMarksThem) {
   EXPECT_EQ(extreme.maxValue, c.band[c.maxCol]);
   EXPECT_EQ(extreme.minValue, c.band[c.minCol]);
   // The window marks both points, added to what was there, at the band's height.
-  rig.pass.presenter().ShowSweepBand(5, extreme);
+  rig.presenter.ShowSweepBand(5, extreme);
   const QList<QPointF>& points = rig.panel.Series4.Points();
   EXPECT_EQ(points.size(), 3);
   EXPECT_TRUE(points.contains(QPointF(2, 9)));

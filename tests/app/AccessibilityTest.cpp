@@ -78,11 +78,11 @@ TEST_F(Accessible, ChartsAndCanvasSayWhatTheyShow) {
 TEST_F(Accessible, ControlsReportTheirValues) {
   program.form1->show();
   QCoreApplication::processEvents();
-  program.guard.Run([&] {
+  program.session().Guarded([&] {
     program.panel.DDSpinEdit2.SetValue(150);
     program.panel.ScrollBar1.SetPosition(70);
     program.panel.ComboBox1.SetItemIndex(1);
-    program.generatorPanel.rgL.SetItemIndex(1);
+    program.session().generatorPanel().rgL.SetItemIndex(1);
   });
 
   QAccessibleInterface* step = FindAccessible(program.form1, QStringLiteral("Time step, milliseconds"));
@@ -116,7 +116,7 @@ TEST_F(Accessible, CaptionsThatCarryStateAreInTheDescription) {
   QAccessibleInterface* run = FindAccessible(program.form1, QStringLiteral("Repeating run"));
   ASSERT_NE(run, nullptr);
   EXPECT_TRUE(run->text(QAccessible::Description).startsWith(QLatin1String("Shows Start.")));
-  program.guard.Run([&] { program.panel.Button1.SetCaption(QStringLiteral("Stop")); });
+  program.session().Guarded([&] { program.panel.Button1.SetCaption(QStringLiteral("Stop")); });
   EXPECT_TRUE(run->text(QAccessible::Description).startsWith(QLatin1String("Shows Stop.")));
   // The shortcut is named where both sighted and blind keyboard users look.
   EXPECT_TRUE(run->text(QAccessible::Description).contains(QLatin1String("F6")));
@@ -157,7 +157,7 @@ class WindowEvents {
 // after frame, mostly while that window is hidden: nothing may reach a screen
 // reader then. Shown, the fields report their values and announce changes.
 TEST_F(Accessible, HiddenGeneratorFieldsStayQuietShownOnesSpeak) {
-  GeneratorPanel& generator = program.generatorPanel;
+  GeneratorPanel& generator = program.session().generatorPanel();
   const struct {
     const char* name;
     SpinFieldModel* field;
@@ -165,7 +165,7 @@ TEST_F(Accessible, HiddenGeneratorFieldsStayQuietShownOnesSpeak) {
                 {"se1RLev", &generator.se1RLev}, {"se2LLev", &generator.se2LLev}, {"se2RLev", &generator.se2RLev}};
   auto setBands = [&](int first) {
     for (int band = 1; band <= 7; ++band) {
-      program.guard.Run([&] {
+      program.session().Guarded([&] {
         for (size_t f = 0; f < std::size(fields); ++f) fields[f].field->SetValue(first + band * 10 + static_cast<int>(f));
         generator.rgL.SetItemIndex(band % 3);
       });

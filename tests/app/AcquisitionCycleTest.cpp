@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/AcquisitionCycle.h"
+#include "session/AcquisitionCycle.h"
 #include "core/Errors.h"
 #include "support/Fakes.h"
 
@@ -34,7 +34,7 @@ class RecordingSteps : public AcquisitionSteps {
 
 class Cycle : public ::testing::Test {
  protected:
-  void SetMode(int mode) { panel.ComboBox1.SetItemIndex(mode); }
+  void SetMode(int mode) { state.mode = ModeFromIndex(mode); }
 
   CallLog log;
   MainPanel panel;
@@ -42,7 +42,8 @@ class Cycle : public ::testing::Test {
   testing::FakeCaptureDriver driver{&log};
   testing::FakeTimer timer{2000, &log};
   RecordingSteps steps{log};
-  AcquisitionCycle cycle{panel, *unit, driver, timer, steps};
+  SessionState state;
+  AcquisitionCycle cycle{panel, *unit, driver, timer, steps, state};
 };
 
 TEST_F(Cycle, StartConnectsEnablesTheTimerThenGrabsReadsAndPreparesWithoutAnalysis) {
@@ -136,14 +137,15 @@ TEST_F(Cycle, AFailingOnceStopsAtItsStepButStillDisconnects) {
   SetMode(0);
   for (const char* step : {"GrabFrame", "SaveSnapshot", "LoadPixels", "AnalyseFrame", "PrepareCue"}) {
     log.calls.clear();
-    panel.Button2.SetCaption(QStringLiteral("Once"));
+    state.once = OnceState::Ready;
     steps.failAt = QString::fromLatin1(step);
     EXPECT_THROW(cycle.Button2Click(), AppError);
     EXPECT_EQ(log.calls.mid(log.calls.indexOf(steps.failAt)),
               (QStringList{steps.failAt, "Disconnect", "DestroyWindow"}))
         << step;
     EXPECT_FALSE(unit->CaptureWnd) << step;
-    EXPECT_EQ(panel.Button2.Caption(), QStringLiteral("Stop")) << step;  // caption as it was left
+    EXPECT_EQ(state.once, OnceState::Playing) << step;  // as it was left
+    EXPECT_EQ(panel.Button2.Caption(), QStringLiteral("Stop")) << step;
   }
 }
 
@@ -166,12 +168,51 @@ TEST_F(Cycle, AFailingTickLeavesTheRunGoing) {
   EXPECT_EQ(panel.Button1.Caption(), QStringLiteral("Stop"));
 }
 
-TEST_F(Cycle, AnyCaptionOtherThanStartCountsAsStop) {
-  panel.Button1.SetCaption(QStringLiteral("start"));
+// A caption written by hand (a view, a test) is only shown: the state decides
+// what the next click does, and the caption follows the state again.
+TEST_F(Cycle, CaptionsSetByHandDoNotChangeWhatTheNextClickDoes) {
   SetMode(3);
+  panel.Button1.SetCaption(QStringLiteral("Stop"));
   cycle.Button1Click();
-  EXPECT_EQ(log.calls, (QStringList{"TimerOff"}));
+  EXPECT_EQ(log.calls, (QStringList{"CreateWindow", "Connect 0", "TimerOn", "GrabFrame", "LoadPixels", "PrepareCue"}));
+  EXPECT_EQ(state.run, RunState::Repeating);
+  EXPECT_EQ(panel.Button1.Caption(), QStringLiteral("Stop"));
+
+  panel.Button1.SetCaption(QStringLiteral("Start"));
+  log.calls.clear();
+  cycle.Button1Click();
+  EXPECT_EQ(log.calls, (QStringList{"TimerOff", "Disconnect", "DestroyWindow"}));
+  EXPECT_EQ(state.run, RunState::Idle);
   EXPECT_EQ(panel.Button1.Caption(), QStringLiteral("Start"));
+
+  SetMode(0);
+  panel.Button2.SetCaption(QStringLiteral("Stop"));
+  log.calls.clear();
+  cycle.Button2Click();  // a Once, not the stop of one
+  EXPECT_EQ(log.calls.mid(2, 5), (QStringList{"GrabFrame", "SaveSnapshot", "LoadPixels", "AnalyseFrame", "PrepareCue"}));
+  EXPECT_EQ(state.once, OnceState::Playing);
+  panel.Button2.SetCaption(QStringLiteral("Once"));
+  log.calls.clear();
+  cycle.Button2Click();  // the stop of the Once that plays
+  EXPECT_EQ(log.calls, (QStringList{"StopTramSound"}));
+  EXPECT_EQ(state.once, OnceState::Ready);
+  EXPECT_EQ(panel.Button2.Caption(), QStringLiteral("Once"));
+}
+
+// The mode list's indices and the mode they select; anything else selects none.
+TEST(AnalysisModes, IndicesMapToModesAndBack) {
+  const struct {
+    int index;
+    AnalysisMode mode;
+  } cases[] = {{-1, AnalysisMode::None},           {0, AnalysisMode::BrightnessHalves},
+               {1, AnalysisMode::ContrastHalves}, {2, AnalysisMode::GradientMaximum},
+               {3, AnalysisMode::Birds},          {4, AnalysisMode::None},
+               {-7, AnalysisMode::None}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ModeFromIndex(c.index), c.mode) << c.index;
+    if (c.mode != AnalysisMode::None) EXPECT_EQ(ModeIndex(c.mode), c.index);
+  }
+  EXPECT_EQ(ModeIndex(AnalysisMode::None), -1);
 }
 
 }  // namespace

@@ -46,12 +46,12 @@ TEST(Program, ShowingTheMainWindowSetsVolumeFieldAndBand) {
     Program program(Options(dir, &messages));
     SetWaveVolume(program.volume, c.left, c.right);
     program.Show();
-    EXPECT_TRUE(program.unit->FrameBitmapCreated);
+    EXPECT_TRUE(program.session().unit().FrameBitmapCreated);
     EXPECT_EQ(program.panel.DDSpinEdit1.Text().toStdString(), c.text);
     EXPECT_EQ(program.volume.Left(), c.writtenLeft);
     EXPECT_EQ(program.volume.Right(), c.writtenRight);
     EXPECT_EQ(program.panel.ScrollBar1.Position(), 50);
-    EXPECT_EQ(program.reduction.CurrentBand, 1);
+    EXPECT_EQ(program.session().reduction().CurrentBand, 1);
     EXPECT_FALSE(program.form2->isVisible());
     EXPECT_TRUE(messages.errors.isEmpty());
   }
@@ -100,13 +100,13 @@ TEST(Program, OnceWithoutACameraAnalysesTheFallbackFrameAndSavesASnapshot) {
   auto* once = program.form1->findChild<QPushButton*>(QStringLiteral("Button2"));
   QTest::mouseClick(once, Qt::LeftButton);
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(program.unit->MaxX, 351);
-  EXPECT_EQ(program.unit->MaxY, 287);
+  EXPECT_EQ(program.session().unit().MaxX, 351);
+  EXPECT_EQ(program.session().unit().MaxY, 287);
   const QImage fallback = LoadBitmapFile(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
-  EXPECT_EQ(program.unit->Pixels[200][200], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(200, 200))));
+  EXPECT_EQ(program.session().unit().Pixels[200][200], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(200, 200))));
   const QStringList snapshots = QDir(dir.path()).entryList({QStringLiteral("*.bmp")}, QDir::Files);
   EXPECT_EQ(snapshots.size(), 2) << snapshots.join(QLatin1Char(',')).toStdString();
-  EXPECT_FALSE(program.unit->CaptureWnd);
+  EXPECT_FALSE(program.session().unit().CaptureWnd);
   EXPECT_EQ(program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
 }
 
@@ -115,20 +115,21 @@ TEST(Program, MissingFallbackFrameIsShownInTheErrorBoxAndTheRunGoesOn) {
   testing::RecordingMessages messages;
   testing::FakeCaptureDriver driver;
   driver.grabResult = 0;
-  Program program(Options(dir, &messages, &driver));
-  program.Show();
   // A folder inside a plain file can never be made, so no bundled copy gets there.
   QFile blocker(dir.filePath(QStringLiteral("plain-file")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   SnapshotFolder locked(blocker.fileName() + QStringLiteral("/snapshots"));
-  program.grabber = std::make_unique<FrameGrabber>(*program.unit, driver, locked);
-  program.guard.Run([&] { program.cycle->Button1Click(); });
+  ProgramOptions options = Options(dir, &messages, &driver);
+  options.snapshotDir = locked.Path();
+  Program program(options);
+  program.Show();
+  program.session().Guarded([&] { program.session().Button1Click(); });
   ASSERT_EQ(messages.errors.size(), 1);
   EXPECT_TRUE(messages.errors[0].contains(locked.FallbackFramePath()));
   // The steps before the failure stay done: the run is going.
   EXPECT_EQ(program.panel.Button1.Caption(), QStringLiteral("Stop"));
   EXPECT_TRUE(program.Timer1.Enabled());
-  program.guard.Run([&] { program.cycle->Button1Click(); });
+  program.session().Guarded([&] { program.session().Button1Click(); });
   EXPECT_FALSE(program.Timer1.Enabled());
 }
 
@@ -146,14 +147,14 @@ TEST(Program, AVideoFilePlaysAsTheCamera) {
   options.source = {CaptureSource::Kind::Media, video};
   Program program(options);
   program.Show();
-  program.guard.Run([&] { program.cycle->Button2Click(); });
+  program.session().Guarded([&] { program.session().Button2Click(); });
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   // Scaled to the capture size; light left half and dark right half, unlike the
   // drawn fallback street.
-  EXPECT_EQ(program.unit->MaxX, 351);
-  EXPECT_EQ(program.unit->MaxY, 287);
-  EXPECT_NEAR(program.unit->Pixels[10][10] & 0xFF, 180, 2);
-  EXPECT_NEAR(program.unit->Pixels[300][250] & 0xFF, 60, 2);
+  EXPECT_EQ(program.session().unit().MaxX, 351);
+  EXPECT_EQ(program.session().unit().MaxY, 287);
+  EXPECT_NEAR(program.session().unit().Pixels[10][10] & 0xFF, 180, 2);
+  EXPECT_NEAR(program.session().unit().Pixels[300][250] & 0xFF, 60, 2);
 }
 
 TEST(Program, AVideoSourceThatCannotBeOpenedFallsBackToTheFile) {
@@ -164,13 +165,13 @@ TEST(Program, AVideoSourceThatCannotBeOpenedFallsBackToTheFile) {
   Program program(options);
   program.Show();
   program.panel.ComboBox1.SetItemIndex(0);
-  program.guard.Run([&] { program.cycle->Button1Click(); });
-  program.guard.Run([&] { program.cycle->Timer1Timer(); });
+  program.session().Guarded([&] { program.session().Button1Click(); });
+  program.session().Guarded([&] { program.session().Timer1Timer(); });
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   const QImage fallback = LoadBitmapFile(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
-  EXPECT_EQ(program.unit->Pixels[100][100], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(100, 100))));
-  program.guard.Run([&] { program.cycle->Button1Click(); });
-  EXPECT_FALSE(program.unit->CaptureWnd);
+  EXPECT_EQ(program.session().unit().Pixels[100][100], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(100, 100))));
+  program.session().Guarded([&] { program.session().Button1Click(); });
+  EXPECT_FALSE(program.session().unit().CaptureWnd);
 }
 
 // What the program draws stays on the window: a repaint shows it again.
@@ -179,8 +180,8 @@ TEST(Program, TheCanvasIsShownAgainWheneverTheWindowRepaints) {
   testing::RecordingMessages messages;
   Program program(Options(dir, &messages));
   program.Show();
-  program.unit->FrameBitmap = testing::GreyFrame(352, 288, 90);
-  program.guard.Run([&] { program.LoadPixels(); });
+  program.session().unit().FrameBitmap = testing::GreyFrame(352, 288, 90);
+  program.session().Guarded([&] { program.session().LoadPixels(); });
   for (int repaint = 0; repaint < 2; ++repaint) {
     program.form1->repaint();
     const QImage shown = program.form1->grab().toImage();
@@ -194,13 +195,13 @@ TEST(Program, ARunShowsItsCaptureWindowAtTheTopLeftUntilStopped) {
   testing::RecordingMessages messages;
   Program program(Options(dir, &messages));
   program.Show();
-  program.guard.Run([&] { program.cycle->Button1Click(); });
+  program.session().Guarded([&] { program.session().Button1Click(); });
   auto* capture = program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow"));
   ASSERT_NE(capture, nullptr);
   EXPECT_EQ(capture->geometry(), QRect(0, 0, 352, 288));
   EXPECT_EQ(capture->windowTitle(), QStringLiteral("My Own Capture Window"));
   EXPECT_TRUE(capture->isVisible());
-  program.guard.Run([&] { program.cycle->Button1Click(); });
+  program.session().Guarded([&] { program.session().Button1Click(); });
   EXPECT_EQ(program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
 }
 
@@ -212,13 +213,13 @@ TEST(Program, TheBundledDemoVideoPlaysAsTheCamera) {
   Program program(options);
   program.Show();
   program.panel.ComboBox1.SetItemIndex(0);
-  program.guard.Run([&] { program.cycle->Button1Click(); });
+  program.session().Guarded([&] { program.session().Button1Click(); });
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   // The first frame: a dark street with the bright tram entering on the left.
-  const auto grey = [&](int x, int y) { return program.unit->Pixels[x][y] & 0xFF; };
+  const auto grey = [&](int x, int y) { return program.session().unit().Pixels[x][y] & 0xFF; };
   EXPECT_GT(grey(10, 200), 200);
   EXPECT_LT(grey(300, 200), 60);
-  program.guard.Run([&] { program.cycle->Button1Click(); });
+  program.session().Guarded([&] { program.session().Button1Click(); });
 }
 
 }  // namespace

@@ -36,9 +36,10 @@ TEST(ProgramAtTheSink, OnceInBirdModePlaysSevenPulsesInOrder) {
   program.Show();
   testing::Spin(50);
   std::vector<BirdBand> bands;
-  program.birds->bandPlayed.Add([&](const BirdBand& band) { bands.push_back(band); });
+  QObject::connect(&program.session(), &Session::cueIssued,
+                   [&](const IssuedCue& cue) { bands.insert(bands.end(), cue.bands.begin(), cue.bands.end()); });
   program.panel.ComboBox1.SetItemIndex(3);
-  ASSERT_TRUE(program.guard.Run([&] { program.Button2Click(); })) << messages.errors.join(' ').toStdString();
+  ASSERT_TRUE(program.session().Guarded([&] { program.Button2Click(); })) << messages.errors.join(' ').toStdString();
   testing::Spin(800);
   const std::vector<int16_t> samples = recorder.Stop();
   EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(' ').toStdString();

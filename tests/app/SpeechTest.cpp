@@ -105,7 +105,7 @@ TEST_F(Speech, ExplainSaysEachBandsStrongestEdgeAndNothingIsSaidOverThePulses) {
   const QStringList parts = speaker.Said()[0].split(QStringLiteral(". "));
   ASSERT_EQ(parts.size(), 7);
   // The step frame's strongest edge is the step at column 250 in every band.
-  const int percent = std::lround(100.0 * program.lastBands[2].MaxCol / program.unit->MaxX);
+  const int percent = std::lround(100.0 * program.lastBands[2].MaxCol / program.session().unit().MaxX);
   EXPECT_NEAR(program.lastBands[2].MaxCol, 250, 2);
   EXPECT_EQ(parts[2], QStringLiteral("band 3, strongest edge %1 percent from the left").arg(percent));
 }

@@ -220,28 +220,28 @@ TEST_F(Windows, GeneratorWindowControlsStandWhereTheyShould) {
 }
 
 TEST_F(Windows, BuildingTheWindowsRunsNoChangeHandler) {
-  EXPECT_EQ(program.generator.Song1Freq, 0);
-  EXPECT_EQ(program.generator.Song1Shape, 0);
-  EXPECT_EQ(program.generator.Song2RightLevel, 0);
+  EXPECT_EQ(program.session().generator().Song1Freq, 0);
+  EXPECT_EQ(program.session().generator().Song1Shape, 0);
+  EXPECT_EQ(program.session().generator().Song2RightLevel, 0);
 }
 
 TEST_F(Windows, GeneratorFieldsKeepTheParametersCurrent) {
-  GeneratorPanel& panel = program.generatorPanel;
+  GeneratorPanel& panel = program.session().generatorPanel();
   panel.seLfreq.SetValue(400);
-  EXPECT_EQ(program.generator.Song1Freq, 400);
+  EXPECT_EQ(program.session().generator().Song1Freq, 400);
   panel.se1LLev.SetValue(40000);
   EXPECT_EQ(panel.se1LLev.Text(), QStringLiteral("32767"));
-  EXPECT_EQ(program.generator.Song1LeftLevel, 32767);
+  EXPECT_EQ(program.session().generator().Song1LeftLevel, 32767);
   panel.seRfreq.SetValue(0);
-  EXPECT_EQ(program.generator.Song2Freq, 1);
+  EXPECT_EQ(program.session().generator().Song2Freq, 1);
   panel.rgL.SetItemIndex(2);  // unchanged: no handler, the parameter keeps 0
-  EXPECT_EQ(program.generator.Song1Shape, 0);
+  EXPECT_EQ(program.session().generator().Song1Shape, 0);
   panel.rgR.SetItemIndex(1);
-  EXPECT_EQ(program.generator.Song2Shape, 1);
+  EXPECT_EQ(program.session().generator().Song2Shape, 1);
   panel.se2RLev.SetText(QString());
-  EXPECT_EQ(program.generator.Song2RightLevel, 0);
+  EXPECT_EQ(program.session().generator().Song2RightLevel, 0);
   panel.se1RLev.SetText(QStringLiteral("99999999999"));  // beyond 32 bits while typed
-  EXPECT_EQ(program.generator.Song1RightLevel, 2147483647);
+  EXPECT_EQ(program.session().generator().Song1RightLevel, 2147483647);
   panel.DDSpinEdit1.SetValue(4);
   EXPECT_EQ(panel.DDSpinEdit1.Text(), QStringLiteral(" 4"));
   // The window shows what the program set, shown or not.

@@ -19,7 +19,7 @@ class Sweep : public ::testing::Test {
       for (int x = 0; x <= 10; ++x) rig.unit->Bands[x][k] = 0.5;
     state.CurrentBand = 1;
     sweep.bandStarted.Add(
-        [this](int32_t k, const BandExtreme& extreme) { rig.pass.presenter().ShowSweepBand(k, extreme); });
+        [this](int32_t k, const BandExtreme& extreme) { rig.presenter.ShowSweepBand(k, extreme); });
     sweep.bandPlayed.Add([this](const BirdBand& band) { bands.push_back(band); });
   }
   // A mode-3 result of the profile as it stands.

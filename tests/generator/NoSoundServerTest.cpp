@@ -32,17 +32,17 @@ void PlayWithoutServer() {
   Program program(options);
   program.form2->show();
   for (int mode : {0, 1}) {
-    program.generatorPanel.ComboBox1.SetItemIndex(mode);
+    program.session().generatorPanel().ComboBox1.SetItemIndex(mode);
     QTest::mouseClick(program.form2->btnPlay(), Qt::LeftButton);
     EXPECT_EQ(messages.messages.size(), mode + 1) << "mode " << mode;
     EXPECT_EQ(messages.messages.last(), QStringLiteral("Ошибка аудиоустройства"));
     EXPECT_TRUE(messages.errors.isEmpty()) << "a plain message, not the error box";
     EXPECT_EQ(program.form2->btnPlay()->text(), QStringLiteral("Play"));
-    EXPECT_FALSE(program.playback->HasWorker());
-    EXPECT_FALSE(program.playback->IsOpen());
-    EXPECT_EQ(program.generator.Song1Freq, 0) << "the parameters are not copied";
-    EXPECT_EQ(program.generator.Song1LeftLevel, 0);
-    EXPECT_EQ(program.generatorPanel.Series1.Count(), 0) << "nothing is plotted";
+    EXPECT_FALSE(program.session().playback().HasWorker());
+    EXPECT_FALSE(program.session().playback().IsOpen());
+    EXPECT_EQ(program.session().generator().Song1Freq, 0) << "the parameters are not copied";
+    EXPECT_EQ(program.session().generator().Song1LeftLevel, 0);
+    EXPECT_EQ(program.session().generatorPanel().Series1.Count(), 0) << "nothing is plotted";
   }
 }
 

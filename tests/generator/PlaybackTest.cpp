@@ -365,7 +365,7 @@ TEST(PlaybackInTheProgram, GeneratorWindowPlaysClosesAndProgramEndStopsTheWorker
     EXPECT_FALSE(program.form2->isVisible());
 
     program.Button3Click();
-    program.generatorPanel.ComboBox1.SetItemIndex(1);
+    program.session().generatorPanel().ComboBox1.SetItemIndex(1);
     QTest::mouseClick(program.form2->btnPlay(), Qt::LeftButton);
     EXPECT_EQ(program.form2->btnPlay()->text(), QStringLiteral("Stop"));
     ASSERT_TRUE(device.WaitForWrites(3));

@@ -21,8 +21,8 @@ class BusyScope {
 }  // namespace
 
 AcquisitionCycle::AcquisitionCycle(MainPanel& panel, Unit1State& unit, CaptureDriver& driver,
-                                   IntervalTimer& timer1, AcquisitionSteps& steps)
-    : panel_(panel), unit_(unit), driver_(driver), timer1_(timer1), steps_(steps) {}
+                                   IntervalTimer& timer1, AcquisitionSteps& steps, SessionState& state)
+    : panel_(panel), unit_(unit), driver_(driver), timer1_(timer1), steps_(steps), state_(state) {}
 
 uint32_t AcquisitionCycle::IntervalFor(double timeStep) {
   const double truncated = std::trunc(timeStep);
@@ -44,13 +44,22 @@ void AcquisitionCycle::CloseCaptureWindow() {
   unit_.CaptureWnd = false;
 }
 
+void AcquisitionCycle::SetRun(RunState run) {
+  state_.run = run;
+  panel_.Button1.SetCaption(Button1Caption(run));
+}
+
+void AcquisitionCycle::SetOnce(OnceState once) {
+  state_.once = once;
+  panel_.Button2.SetCaption(Button2Caption(once));
+}
+
 void AcquisitionCycle::Button1Click() {
   BusyScope busy(busy_);
-  if (panel_.Button1.Is("Start")) {
+  if (state_.run == RunState::Idle) {
     if (!unit_.CaptureWnd) OpenCaptureWindow();
     if (unit_.CaptureWnd) {
-      runOwnsWindow_ = true;
-      panel_.Button1.SetCaption(QStringLiteral("Stop"));
+      SetRun(RunState::Repeating);
       timer1_.SetEnabled(true);
     }
     steps_.GrabFrame();
@@ -58,23 +67,22 @@ void AcquisitionCycle::Button1Click() {
     steps_.PrepareCue();
     return;
   }
-  panel_.Button1.SetCaption(QStringLiteral("Start"));
-  if (panel_.AnalysisMode() != 3) steps_.StopTramSound();
+  SetRun(RunState::Idle);
+  if (TramMode()) steps_.StopTramSound();
   timer1_.SetEnabled(false);
-  runOwnsWindow_ = false;
   CloseCaptureWindow();
 }
 
 void AcquisitionCycle::Button2Click() {
   BusyScope busy(busy_);
-  if (!panel_.Button2.Is("Once")) {
-    if (panel_.AnalysisMode() != 3) steps_.StopTramSound();
-    panel_.Button2.SetCaption(QStringLiteral("Once"));
+  if (state_.once == OnceState::Playing) {
+    if (TramMode()) steps_.StopTramSound();
+    SetOnce(OnceState::Ready);
     return;
   }
   // A repeating run's capture window is shared, and left connected for its ticks.
-  const bool shared = runOwnsWindow_ && unit_.CaptureWnd;
-  if (shared || OpenCaptureWindow()) panel_.Button2.SetCaption(QStringLiteral("Stop"));
+  const bool shared = state_.run == RunState::Repeating && unit_.CaptureWnd;
+  if (shared || OpenCaptureWindow()) SetOnce(OnceState::Playing);
   try {
     steps_.GrabFrame();
     steps_.SaveSnapshot();
@@ -85,7 +93,7 @@ void AcquisitionCycle::Button2Click() {
     if (!shared) CloseCaptureWindow();
     throw;
   }
-  if (panel_.AnalysisMode() == 3) panel_.Button2.SetCaption(QStringLiteral("Once"));
+  if (!TramMode()) SetOnce(OnceState::Ready);
   if (!shared) CloseCaptureWindow();
 }
 

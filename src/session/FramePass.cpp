@@ -4,12 +4,11 @@
 
 namespace earsight {
 
-FramePass::FramePass(Reduction& reduction, MainPanel& panel, Balance& balance)
-    : reduction_(reduction), presenter_(panel), cues_(balance) {}
+FramePass::FramePass(Reduction& reduction, Balance& balance) : reduction_(reduction), cues_(balance) {}
 
 void FramePass::Run(int mode) {
   const AnalysisResult& result = reduction_.AnalyseFrame(mode);
-  presenter_.Show(result);
+  analysed.Tell(result);
   if (result.Failed()) std::rethrow_exception(result.exception);
   cues_.Apply(result);
 }

@@ -1,0 +1,167 @@
+#include "Session.h"
+
+#include "acquisition/PixelReadout.h"
+#include "cue/WaveVolumeAccess.h"
+
+namespace earsight {
+
+Session::Session(const SessionOptions& options, QObject* parent)
+    : QObject(parent),
+      unit_(std::make_unique<Unit1State>()),
+      guard_(*options.messages),
+      folder_(options.snapshotDir.isEmpty() ? SnapshotFolder::DefaultPath() : options.snapshotDir),
+      driver_(*options.driver),
+      grabber_(*unit_, driver_, folder_),
+      analysis_(*unit_),
+      pass_(analysis_, balance_),
+      cycle_(panel_, *unit_, driver_, timer1_, *this, state_),
+      generatorMessages_(*options.messages) {
+  state_.mode = ModeFromIndex(panel_.AnalysisMode());
+  panel_.DDSpinEdit1.OnChange = [this] { balance_.DDSpinEdit1Change(); };
+  panel_.ScrollBar1.OnChange = [this] { balance_.ScrollBar1Change(); };
+  panel_.ComboBox1.OnChange = [this] { SetMode(ModeFromIndex(panel_.AnalysisMode())); };
+  volume_.OnWritten = [this](uint32_t word) { emit volumeWritten(word); };
+  guard_.OnError = [this](const QString& message) { emit errorRaised(message); };
+  timer1_.OnTimer = [this] {
+    if (cycle_.Busy()) return;  // the cycle would drop it: no tick
+    guard_.Run([this] { Timer1Timer(); });
+    emit tickDone();
+  };
+
+  engine_ = std::make_unique<AudioEngine>(*options.audioBackend, &volume_);
+  generatorVoice_ = std::make_unique<GeneratorVoice>(*engine_);
+  waveOut_ = options.waveOut != nullptr ? options.waveOut : generatorVoice_.get();
+  playback_ = std::make_unique<Playback>(generatorPanel_, *waveOut_, generatorMessages_);
+  generatorPanel_.OnPlayClick = [this] {
+    generatorMessages_.Rearm();
+    playback_->btnPlayClick();
+  };
+  generatorPanel_.OnClose = [this] { playback_->FormClose(); };
+  MediaPlayer1_ = std::make_unique<TramPlayer>(*engine_, TramPlayer::DefaultDataFolders());
+  cue_ = std::make_unique<CuePreparation>(generatorPanel_, *MediaPlayer1_, [this] { playback_->OpenAudio(); });
+  birds_ = std::make_unique<BirdSweep>(reduction_, balance_, generatorPanel_,
+                                       BirdSweep::Output{[this] { return playback_->IsOpen(); },
+                                                         [this] { cue_->PrepareCue(ModeIndex(AnalysisMode::Birds)); },
+                                                         [this] {
+                                                           playback_->TogglePlayback();
+                                                           if (firstPulseQueued_) return;
+                                                           firstPulseQueued_ = true;
+                                                           emit cueSoundQueued();
+                                                         }});
+  birds_->bandStarted.Add([this](int32_t k, const BandExtreme& extreme) { emit sweepBandStarted(k, extreme); });
+  birds_->bandPlayed.Add([this](const BirdBand& band) { sweepBands_.push_back(band); });
+  sweepBands_.reserve(7);
+  pass_.analysed.Add([this](const AnalysisResult& result) { emit frameAnalysed(result); });
+  pass_.cues().BirdSweep = [this](const AnalysisResult& result) { RunSweep(result); };
+  pulsesWatch_.setInterval(10);
+  connect(&pulsesWatch_, &QTimer::timeout, this, &Session::WatchPulsesPlayOut);
+}
+
+Session::~Session() { ShutDown(); }
+
+void Session::ShutDown() {
+  timer1_.SetEnabled(false);
+  pulsesWatch_.stop();
+  volume_.OnWritten = nullptr;  // no listener hears the end
+  guard_.OnError = nullptr;
+  birds_.reset();
+  playback_.reset();  // FormDestroy: a running worker is stopped and waited for
+  cue_.reset();
+  MediaPlayer1_.reset();
+  generatorVoice_.reset();
+  engine_.reset();  // stops the back end
+}
+
+void Session::SetMode(AnalysisMode mode) {
+  if (panel_.AnalysisMode() != ModeIndex(mode)) panel_.ComboBox1.SetItemIndex(ModeIndex(mode));
+  if (state_.mode == mode) return;
+  state_.mode = mode;
+  emit stateChanged(state_);
+}
+
+void Session::Changing(const std::function<void()>& handler) {
+  const SessionState before = state_;
+  try {
+    handler();
+  } catch (...) {
+    if (state_ != before) emit stateChanged(state_);
+    throw;
+  }
+  if (state_ != before) emit stateChanged(state_);
+}
+
+void Session::FormShow() {
+  unit_->FrameBitmap = QImage();
+  unit_->FrameBitmapCreated = true;
+  uint16_t left = 0, right = 0;
+  GetWaveVolume(volume_, left, right);
+  panel_.DDSpinEdit1.SetValue((static_cast<double>(left) + right) * 0.5);
+  reduction_.CurrentBand = 1;
+}
+
+void Session::Button1Click() {
+  generatorMessages_.Rearm();
+  Changing([this] { cycle_.Button1Click(); });
+}
+
+void Session::Button2Click() {
+  generatorMessages_.Rearm();
+  Changing([this] { cycle_.Button2Click(); });
+}
+
+void Session::Timer1Timer() { cycle_.Timer1Timer(); }
+
+void Session::GrabFrame() {
+  emit frameGrabbed();
+  grabber_.GrabFrame();
+}
+void Session::SaveSnapshot() { grabber_.SaveSnapshot(); }
+void Session::LoadPixels() { earsight::LoadPixels(*unit_, panel_.canvas); }
+
+void Session::AnalyseFrame() {
+  pass_.Run(ModeIndex(state_.mode));
+  const AnalysisResult& result = analysis_.Result();
+  if (!result.tramWeights) return;
+  emit cueSoundQueued();
+  IssuedCue cue;
+  cue.balance = panel_.ScrollBar1.Position();
+  cue.left = volume_.Left();
+  cue.right = volume_.Right();
+  emit cueIssued(cue);
+}
+
+void Session::PrepareCue() { cue_->PrepareCue(ModeIndex(state_.mode)); }
+void Session::StopTramSound() { cue_->StopTramSound(); }
+
+void Session::RunSweep(const AnalysisResult& result) {
+  emit sweepBegan();  // the pulses play on after the sweep returns
+  sweepBands_.clear();
+  firstPulseQueued_ = false;
+  waveOut_->DropWaitingPulses();  // a newer frame: its sweep replaces what is left of the last one
+  const auto issue = [this] {
+    IssuedCue cue;
+    cue.kind = IssuedCue::Kind::Sweep;
+    cue.bands = sweepBands_;
+    emit cueIssued(cue);
+    WatchPulsesPlayOut();
+  };
+  try {
+    birds_->Run(result);
+  } catch (...) {
+    issue();
+    throw;
+  }
+  issue();
+}
+
+void Session::WatchPulsesPlayOut() {
+  // Only the engine's own voice says when its pulses have played.
+  if (waveOut_ != generatorVoice_.get() || generatorVoice_->Idle()) {
+    pulsesWatch_.stop();
+    emit sweepPlayedOut();
+  } else if (!pulsesWatch_.isActive()) {
+    pulsesWatch_.start();
+  }
+}
+
+}  // namespace earsight

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "AcquisitionCycle.h"
+#include "AcquisitionSteps.h"
+#include "FramePass.h"
+#include "SessionState.h"
+#include "acquisition/FrameGrabber.h"
+#include "acquisition/MainPanel.h"
+#include "acquisition/Snapshots.h"
+#include "acquisition/Unit1State.h"
+#include "analysis/Reduction.h"
+#include "audio/AudioBackend.h"
+#include "audio/AudioEngine.h"
+#include "audio/GeneratorVoice.h"
+#include "cue/Balance.h"
+#include "cue/BirdSweep.h"
+#include "cue/CuePreparation.h"
+#include "cue/ReductionState.h"
+#include "cue/TramPlayer.h"
+#include "generator/GeneratorPanel.h"
+#include "generator/GeneratorParameters.h"
+#include "generator/Playback.h"
+#include "platform/CaptureDriver.h"
+#include "platform/EventGuard.h"
+#include "platform/MessageLimiter.h"
+#include "platform/MessageSink.h"
+#include "platform/QtIntervalTimer.h"
+#include "platform/WaveOutDevice.h"
+#include "platform/WaveVolume.h"
+
+namespace earsight {
+
+struct SessionOptions {
+  MessageSink* messages = nullptr;  // required: error boxes and the generator's messages
+  CaptureDriver* driver = nullptr;  // required
+  QString snapshotDir;              // empty: the default folder
+  AudioBackend* audioBackend = nullptr;  // required: where the engine plays
+  // Replaces the tone generator's voice (tests); null for the engine's.
+  WaveOutDevice* waveOut = nullptr;
+};
+
+// A cue as it left: the balance written in a tram mode, or a bird sweep queued.
+struct IssuedCue {
+  enum class Kind { Balance, Sweep };
+  Kind kind = Kind::Balance;
+  int balance = 0;                 // ScrollBar1 after the balance was written
+  uint16_t left = 0, right = 0;    // the output volume after it
+  std::vector<BirdBand> bands;     // a sweep's bands played, up to an error that ended it
+};
+
+// One acquisition session: capture, analysis, cues and sound, with the state of
+// the controls that drive them. What happens is told through signals, so any
+// number of views, commands and voices follow it without the session knowing them.
+class Session : public QObject, private AcquisitionSteps {
+  Q_OBJECT
+
+ public:
+  explicit Session(const SessionOptions& options, QObject* parent = nullptr);
+  ~Session() override;
+  // Stops the sound and the timer for good, before the windows that show the
+  // session go; the destructor does it too.
+  void ShutDown();
+
+  // The specified handlers, each run as one guarded event by its caller.
+  void FormShow();
+  void Button1Click();  // Start / Stop
+  void Button2Click();  // Once / Stop
+  void Timer1Timer();
+  void GrabFrame() override;
+  void SaveSnapshot() override;
+  void LoadPixels() override;
+  void AnalyseFrame() override;
+  void PrepareCue() override;
+  void StopTramSound() override;
+
+  const SessionState& State() const { return state_; }
+  AnalysisMode Mode() const { return state_.mode; }
+  // The mode list follows; the user's choice in the list comes back here.
+  void SetMode(AnalysisMode mode);
+
+  // Runs a handler as one event: its error goes to the error box and errorRaised.
+  bool Guarded(const std::function<void()>& handler) { return guard_.Run(handler); }
+
+  EventGuard& guard() { return guard_; }
+  MainPanel& panel() { return panel_; }
+  const MainPanel& panel() const { return panel_; }
+  GeneratorPanel& generatorPanel() { return generatorPanel_; }
+  GeneratorParameters& generator() { return generator_; }
+  WaveVolume& volume() { return volume_; }
+  const WaveVolume& volume() const { return volume_; }
+  Unit1State& unit() { return *unit_; }
+  const Unit1State& unit() const { return *unit_; }
+  ReductionState& reduction() { return reduction_; }
+  const ReductionState& reduction() const { return reduction_; }
+  const AnalysisResult& LastResult() const { return analysis_.Result(); }
+  QtIntervalTimer& Timer1() { return timer1_; }
+  CaptureDriver& driver() { return driver_; }
+  // Sound.
+  AudioEngine& engine() { return *engine_; }
+  TramPlayer& tram() { return *MediaPlayer1_; }
+  Playback& playback() { return *playback_; }
+  GeneratorVoice& generatorVoice() { return *generatorVoice_; }
+
+ signals:
+  void frameGrabbed();
+  // After every pass, also one that ended with an error.
+  void frameAnalysed(const earsight::AnalysisResult& result);
+  // Each band of a sweep as it starts.
+  void sweepBandStarted(int32_t band, const earsight::BandExtreme& extreme);
+  // The first sample of a cue left for the sound: the volume written, or a sweep's first pulse queued.
+  void cueSoundQueued();
+  void cueIssued(const earsight::IssuedCue& cue);
+  // A sweep's pulses start queueing; they have all played at sweepPlayedOut.
+  void sweepBegan();
+  void sweepPlayedOut();
+  void stateChanged(const earsight::SessionState& state);
+  void errorRaised(const QString& message);
+  void volumeWritten(uint32_t word);
+  // After each timer tick the cycle ran (not one it dropped as busy), failed or not.
+  void tickDone();
+
+ private:
+  // Runs a handler that may change the state, and tells when it did, even if it throws.
+  void Changing(const std::function<void()>& handler);
+  void RunSweep(const AnalysisResult& result);
+  void WatchPulsesPlayOut();
+
+  std::unique_ptr<Unit1State> unit_;
+  ReductionState reduction_;
+  GeneratorParameters generator_;
+  MainPanel panel_;
+  GeneratorPanel generatorPanel_{generator_};
+  WaveVolume volume_;
+  SessionState state_;
+  EventGuard guard_;
+  SnapshotFolder folder_;
+  QtIntervalTimer timer1_{2000};
+  Balance balance_{volume_, panel_.ScrollBar1, panel_.DDSpinEdit1};
+  CaptureDriver& driver_;
+  FrameGrabber grabber_;
+  Reduction analysis_;
+  FramePass pass_;
+  AcquisitionCycle cycle_;
+  std::unique_ptr<AudioEngine> engine_;
+  std::unique_ptr<GeneratorVoice> generatorVoice_;
+  WaveOutDevice* waveOut_ = nullptr;
+  MessageLimiter generatorMessages_;
+  std::unique_ptr<Playback> playback_;
+  std::unique_ptr<TramPlayer> MediaPlayer1_;
+  std::unique_ptr<CuePreparation> cue_;
+  std::unique_ptr<BirdSweep> birds_;
+  std::vector<BirdBand> sweepBands_;
+  bool firstPulseQueued_ = false;
+  QTimer pulsesWatch_;
+};
+
+}  // namespace earsight
