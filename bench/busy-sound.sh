@@ -4,15 +4,13 @@
 # at the sink) run again and again while a CPU hog at normal priority keeps
 # every core busy. Reports how many runs failed (goal: 0).
 #
-#   bench/busy-sound.sh [RUNS] [BUILD_DIR]   (default: 20 runs, build/busy, Release)
+#   bench/busy-sound.sh [RUNS] [BUILD_DIR]   (default: 20 runs, build/bench, Release)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-20}"
-build="${2:-$root/build/busy}"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEARSIGHT_TESTS=ON -DEARSIGHT_BENCH=OFF >/dev/null
-fi
-cmake --build "$build" --target generator_pulse_tests run_pulse_tests earsight >/dev/null
+build="${2:-$root/build/bench}"
+. "$root/bench/build.sh"
+bench_build "$build" generator_pulse_tests run_pulse_tests earsight
 
 hogs=()
 stop_hogs() { [ ${#hogs[@]} -gt 0 ] && kill "${hogs[@]}" 2>/dev/null; wait 2>/dev/null || true; }

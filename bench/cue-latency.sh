@@ -9,10 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/bench}"
 ticks="${2:-40}"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEARSIGHT_TESTS=OFF -DEARSIGHT_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target earsight >/dev/null
+. "$root/bench/build.sh"
+bench_build "$build" earsight
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for mode in 0 3; do

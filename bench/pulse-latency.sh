@@ -8,8 +8,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/bench}"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEARSIGHT_TESTS=OFF -DEARSIGHT_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target pulse_latency_bench >/dev/null
+. "$root/bench/build.sh"
+bench_build "$build" pulse_latency_bench
 QT_QPA_PLATFORM=offscreen exec "$root/scripts/with-pulseaudio.sh" "$build/bench/generator/pulse_latency_bench"

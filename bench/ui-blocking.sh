@@ -6,8 +6,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/bench}"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEARSIGHT_TESTS=OFF -DEARSIGHT_BENCH=ON >/dev/null
-fi
-cmake --build "$build" --target ui_blocking_bench >/dev/null
+. "$root/bench/build.sh"
+bench_build "$build" ui_blocking_bench
 exec "$build/bench/app/ui_blocking_bench"

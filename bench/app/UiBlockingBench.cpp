@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   QTemporaryDir snapshots;
   earsight::PacedClockBackend clock;
   earsight::ProgramOptions options;
-  options.source = {earsight::CaptureSource::Kind::Media, video};
+  options.source.kind = earsight::CaptureSource::Kind::Media;
+  options.source.location = video;
   options.snapshotDir = snapshots.path();
   options.persistentVolume = false;
   options.audioBackend = &clock;
