@@ -3,11 +3,18 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMediaDevices>
 #include <QTimer>
 #include <algorithm>
+#include <future>
+#include <tuple>
+#include <utility>
 #include <memory>
+
+#include <pthread.h>
 
 #include "AudioEngine.h"
 #include "platform/AudioFormat.h"
@@ -128,20 +135,35 @@ class SoundServerBackend::Feeder : public QObject {
   QString error_;
 };
 
+// The audio thread is a plain thread running a Qt event loop, rather than a
+// QThread: its start and its end are then a thread creation and a join, which
+// ThreadSanitizer sees, and the feeder with everything it made lives and goes
+// on that thread.
 SoundServerBackend::SoundServerBackend(Timing timing) : timing_(timing) {
-  thread_.setObjectName(QStringLiteral("earsight audio"));
-  feeder_ = new Feeder(timing);
-  feeder_->moveToThread(&thread_);  // before the thread runs: nothing else touches it yet
-  // Called on the new thread as it starts; set up before it exists, so nothing is handed over.
-  QObject::connect(&thread_, &QThread::started, [] { RaiseToRealtimePriority(); });
-  thread_.start();
+  std::promise<std::pair<Feeder*, QAbstractEventDispatcher*>> ready;
+  auto running = ready.get_future();
+  thread_ = std::thread([this, &ready] {
+    pthread_setname_np(pthread_self(), "earsight audio");
+    RaiseToRealtimePriority();
+    QEventLoop loop;
+    Feeder feeder(timing_);
+    ready.set_value({&feeder, QAbstractEventDispatcher::instance()});
+    while (quit_.load(std::memory_order_acquire) == Quit::No) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    feeder.Stop();
+    // The dispatcher goes with this thread: not while the wake-up is still in it.
+    while (quit_.load(std::memory_order_acquire) != Quit::Woken) std::this_thread::yield();
+  });
+  std::tie(feeder_, dispatcher_) = running.get();
 }
 
 SoundServerBackend::~SoundServerBackend() {
   Stop();
-  thread_.quit();
-  thread_.wait();
-  delete feeder_;  // its thread has ended: nothing else uses it
+  // An atomic and a wake-up rather than a queued call: the audio thread sees
+  // the request without any hand-over through Qt's event queue.
+  quit_.store(Quit::Asked, std::memory_order_release);
+  dispatcher_->wakeUp();
+  quit_.store(Quit::Woken, std::memory_order_release);
+  thread_.join();
 }
 
 bool SoundServerBackend::DeviceExists() { return !QMediaDevices::audioOutputs().isEmpty(); }

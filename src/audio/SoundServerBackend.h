@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QThread>
+#include <QString>
 #include <atomic>
+#include <thread>
 
 #include "AudioBackend.h"
+
+class QAbstractEventDispatcher;
 
 namespace earsight {
 
@@ -44,8 +47,11 @@ class SoundServerBackend : public AudioBackend {
 
  private:
   Timing timing_;
-  QThread thread_;
   Feeder* feeder_ = nullptr;  // lives on thread_
+  QAbstractEventDispatcher* dispatcher_ = nullptr;  // thread_'s
+  enum class Quit { No, Asked, Woken };
+  std::atomic<Quit> quit_{Quit::No};
+  std::thread thread_;
   std::atomic<bool> running_{false};
 };
 
