@@ -41,6 +41,18 @@ struct Result {
   }
 };
 
+// The six generator fields a printed band of the bird sweep carries.
+testing::PulseFields FieldsOf(const QJsonObject& bird) {
+  testing::PulseFields f;
+  f.seLfreq = bird[QLatin1String("seLfreq")].toInt();
+  f.seRfreq = bird[QLatin1String("seRfreq")].toInt();
+  f.se1LLev = bird[QLatin1String("se1LLev")].toInt();
+  f.se1RLev = bird[QLatin1String("se1RLev")].toInt();
+  f.se2LLev = bird[QLatin1String("se2LLev")].toInt();
+  f.se2RLev = bird[QLatin1String("se2RLev")].toInt();
+  return f;
+}
+
 class RunCommand : public ::testing::Test {
  protected:
   // The program in a folder of its own, with fresh user settings (full volume).
@@ -166,15 +178,9 @@ TEST_F(RunCommand, BirdModeWritesEveryTicksSevenPulsesInOrder) {
     for (int k = 1; k <= 7; ++k) {
       const QJsonObject bird = birds[k - 1].toObject();
       EXPECT_EQ(bird[QLatin1String("band")].toInt(), k);
-      testing::PulseFields f;
-      f.seLfreq = bird[QLatin1String("seLfreq")].toInt();
-      f.seRfreq = bird[QLatin1String("seRfreq")].toInt();
+      const testing::PulseFields f = FieldsOf(bird);
       EXPECT_EQ(f.seLfreq, 80 * k);
       EXPECT_EQ(f.seRfreq, 130 * k);
-      f.se1LLev = bird[QLatin1String("se1LLev")].toInt();
-      f.se1RLev = bird[QLatin1String("se1RLev")].toInt();
-      f.se2LLev = bird[QLatin1String("se2LLev")].toInt();
-      f.se2RLev = bird[QLatin1String("se2RLev")].toInt();
       ASSERT_GT(f.se1LLev + f.se1RLev + f.se2LLev + f.se2RLev, 0) << "a pulse that can be found";
       expected.push_back(testing::ExpectedPulse(f, 0xFFFFFFFFu));  // fresh settings: full volume
     }
@@ -217,17 +223,8 @@ TEST_F(RunCommand, FastBirdRunKeepsItsTimeStepAndItsSoundKeepsUp) {
   // The last tick's sweep is heard whole, and the sound ends within a second of it.
   const QJsonObject last = ticks.back();
   std::vector<std::vector<int16_t>> pulses;
-  for (const QJsonValue& value : last[QLatin1String("birds")].toArray()) {
-    const QJsonObject bird = value.toObject();
-    testing::PulseFields f;
-    f.seLfreq = bird[QLatin1String("seLfreq")].toInt();
-    f.seRfreq = bird[QLatin1String("seRfreq")].toInt();
-    f.se1LLev = bird[QLatin1String("se1LLev")].toInt();
-    f.se1RLev = bird[QLatin1String("se1RLev")].toInt();
-    f.se2LLev = bird[QLatin1String("se2LLev")].toInt();
-    f.se2RLev = bird[QLatin1String("se2RLev")].toInt();
-    pulses.push_back(testing::ExpectedPulse(f, 0xFFFFFFFFu));
-  }
+  for (const QJsonValue& bird : last[QLatin1String("birds")].toArray())
+    pulses.push_back(testing::ExpectedPulse(FieldsOf(bird.toObject()), 0xFFFFFFFFu));
   ASSERT_EQ(pulses.size(), 7u);
   const testing::WavFile wav = ReadWav(File("fast.wav"));
   ASSERT_TRUE(wav.ok);
