@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +40,9 @@ constexpr char kHelp[] =
     "Runs the acquisition cycle without a window, exactly as the main window's\n"
     "buttons run it: Start, N timer ticks, Stop (or one Once), and plays the cues.\n"
     "It ends when the ticks are done and the sound they started has played out\n"
-    "(the queued pulses, the tram sound to its end). Ctrl-C stops it early and\n"
-    "cleanly. The output volume is the user's setting, as in the windows.\n"
+    "(the queued pulses, the tram sound to its end). Ctrl-C (or SIGTERM, SIGHUP,\n"
+    "or a reader of the output that leaves) stops it early and cleanly. The\n"
+    "output volume is the user's setting, as in the windows.\n"
     "\n"
     "Options:\n"
     "  --source S        where frames come from: 'camera' (the first camera,\n"
@@ -54,7 +57,8 @@ constexpr char kHelp[] =
     "  --time-step MS    the time step field, in ms (default 300)\n"
     "  --once            one Once instead of Start, ticks and Stop\n"
     "  --audio-out FILE  write everything played to FILE.wav (16-bit stereo,\n"
-    "                    44100 Hz, in real time) instead of the sound device\n"
+    "                    44100 Hz, in real time) instead of the sound device;\n"
+    "                    FILE appears when complete (RF64 if it may pass 4 GiB)\n"
     "  --snapshot-dir D  folder of the fallback frame and the snapshots\n"
     "\n"
     "Output: one JSON object a line for Start (\"event\": \"start\"), each tick\n"
@@ -66,8 +70,9 @@ constexpr char kHelp[] =
     "played, each with band, MaxCol, MinCol, L1, R1, L2, R2, se1LLev, se1RLev,\n"
     "se2LLev, se2RLev, seLfreq, seRfreq. Errors also go to stderr.\n"
     "\n"
-    "Exit status: 0 all went well, 1 a handler ended with an error or the WAV file\n"
-    "could not be written, 2 bad usage, 128 + the signal when interrupted.\n";
+    "Exit status: 0 all went well, 1 a handler ended with an error, the WAV file\n"
+    "or the output could not be written, 2 bad usage, 128 + the signal when\n"
+    "interrupted, 141 when the reader of the output left.\n";
 
 struct RunOptions {
   CaptureSource source;
@@ -106,8 +111,9 @@ QString Read(const CommandLine& line, RunOptions& options) {
   return {};
 }
 
-// SIGINT and SIGTERM reach the event loop through a pipe: the handler only writes.
+// SIGINT, SIGTERM and SIGHUP reach the event loop through a pipe: the handler only writes.
 int signalPipe[2] = {-1, -1};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void OnSignal(int signal) {
   const char byte = static_cast<char>(signal);
@@ -128,13 +134,11 @@ class SignalWatch {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
+    for (size_t k = 0; k < std::size(kStopSignals); ++k) sigaction(kStopSignals[k], &action, &old_[k]);
   }
   ~SignalWatch() {
     if (!notifier_) return;
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
+    for (size_t k = 0; k < std::size(kStopSignals); ++k) sigaction(kStopSignals[k], &old_[k], nullptr);
     notifier_.reset();
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
@@ -145,15 +149,38 @@ class SignalWatch {
 
  private:
   std::unique_ptr<QSocketNotifier> notifier_;
-  struct sigaction oldInt_ {}, oldTerm_ {};
+  struct sigaction old_[std::size(kStopSignals)] {};
   int signal_ = 0;
+};
+
+// Where the event lines go. A reader that left (EPIPE) ends the run as an
+// interruption does, silently and with 128 + SIGPIPE, as a shell expects of a
+// filter; any other failed write ends it with the reason and 1.
+class EventLines {
+ public:
+  // False once a line could not be written; no further line is tried.
+  bool Write(const std::string& line) {
+    if (failure_ != 0) return false;
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0) return true;
+    failure_ = errno != 0 ? errno : EIO;
+    if (failure_ != EPIPE)
+      std::fprintf(stderr, "earsight run: cannot write to standard output: %s\n", std::strerror(failure_));
+    return false;
+  }
+  bool Broken() const { return failure_ != 0; }
+  int Status() const { return failure_ == EPIPE ? 128 + SIGPIPE : 1; }
+
+ private:
+  int failure_ = 0;  // errno of the failed write
 };
 
 class Run {
  public:
-  // clock: the WAV file's clock, whose frame 0 is the run's beginning; null when the sound goes to the device.
-  Run(const RunOptions& options, Program& program, const PacedClockBackend* clock)
-      : options_(options), program_(program), session_(program.session()),
+  // clock: the WAV file's clock, whose frame 0 is the run's beginning, and
+  // recording: that file; both null when the sound goes to the device.
+  Run(const RunOptions& options, Program& program, const PacedClockBackend* clock, const WavWriter* recording)
+      : options_(options), program_(program), session_(program.session()), recording_(recording),
         begin_(clock != nullptr ? clock->StartTime() : std::chrono::steady_clock::now()) {
     bands_.reserve(7);
     QObject::connect(&session_, &Session::cueIssued, &loop_, [this](const IssuedCue& cue) {
@@ -181,13 +208,26 @@ class Run {
       Drain(false);
       Handle("stop", 0, [this] { session_.Button1Click(); });
     }
-    if (Interrupted()) Drain(true);
+    // A stopped run keeps in its file the sound that was playing as it stopped.
+    if (Interrupted() || lines_.Broken()) Drain(true);
     if (Interrupted()) return 128 + signals_.Signal();
-    return failed_ ? 1 : 0;
+    if (lines_.Broken()) return lines_.Status();
+    return failed_ || RecordingFailed() ? 1 : 0;
   }
 
  private:
   bool Interrupted() const { return signals_.Signal() != 0; }
+  bool RecordingFailed() const { return recording_ != nullptr && recording_->Failed(); }
+  // Whether the run stops before its work is done.
+  bool Ended() const { return Interrupted() || lines_.Broken() || RecordingFailed(); }
+
+  // The error of the event being reported: its handler's, or else a WAV file
+  // that can no longer be completed, reported once.
+  QString EventError() {
+    if (!error_.isNull() || !RecordingFailed() || recordingReported_) return error_;
+    recordingReported_ = true;
+    return recording_->Error();
+  }
 
   // A tick the session ran (the ones the cycle drops while busy are no ticks of the run).
   void Ticked() {
@@ -231,8 +271,9 @@ class Run {
     if (program_.latency.Total() != figures_) json.Number(program_.latency.Last());
     else json.Null();
     json.Key("error");
-    if (error_.isNull()) json.Null();
-    else json.String(error_);
+    const QString error = EventError();
+    if (error.isNull()) json.Null();
+    else json.String(error);
     if (options_.mode == 3) {
       json.Key("birds").BeginArray();
       for (const BirdBand& band : bands_) WriteBirdBand(json, band);
@@ -241,9 +282,7 @@ class Run {
       json.Key("ScrollBar1").Integer(session_.panel().ScrollBar1.Position());
       json.Key("volume").BeginArray().Integer(session_.volume().Left()).Integer(session_.volume().Right()).End();
     }
-    const std::string line = json.Finish();
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    lines_.Write(json.Finish());
   }
 
   // Runs the event loop (timer ticks, signals) until the condition holds, the
@@ -252,11 +291,10 @@ class Run {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (condition() || Interrupted() || (limitMs >= 0 && std::chrono::steady_clock::now() >= deadline))
-        loop_.quit();
+      if (condition() || Ended() || (limitMs >= 0 && std::chrono::steady_clock::now() >= deadline)) loop_.quit();
     });
     poll.start(5);
-    if (!condition() && !Interrupted()) loop_.exec();
+    if (!condition() && !Ended()) loop_.exec();
   }
 
   // Lets the started sound play out: the tram sound to its end (or, after an
@@ -295,8 +333,11 @@ class Run {
   const RunOptions& options_;
   Program& program_;
   Session& session_;
+  const WavWriter* recording_;
   const std::chrono::steady_clock::time_point begin_;
   SignalWatch signals_;
+  EventLines lines_;
+  bool recordingReported_ = false;
   QEventLoop loop_;
   std::vector<BirdBand> bands_;
   QString error_;
@@ -304,6 +345,15 @@ class Run {
   int ticks_ = 0;
   long long figures_ = 0;  // latency figures before the reported event
 };
+
+// The longest a run's WAV file may grow: the ticks as planned, and hours to
+// spare for late ticks and the sound played out after them. A run that may
+// outgrow a plain WAV file (about 6.7 hours) is written as RF64.
+int64_t MostFrames(const RunOptions& options) {
+  constexpr double kSpareMs = 4 * 3600 * 1000.0;
+  const double plannedMs = options.once ? 0 : 2000 + options.ticks * options.timeStep;
+  return static_cast<int64_t>((plannedMs + kSpareMs) * kSampleRate / 1000);
+}
 
 }  // namespace
 
@@ -321,10 +371,12 @@ int RunRun(const QStringList& args) {
     return 2;
   }
 
+  // A reader of the event lines that leaves is noticed at the next line, not by being killed mid-file.
+  std::signal(SIGPIPE, SIG_IGN);
   WavWriter wav;
   std::unique_ptr<PacedClockBackend> clock;
   if (!options.audioOut.isEmpty()) {
-    if (!wav.Open(options.audioOut)) {
+    if (!wav.Open(options.audioOut, MostFrames(options))) {
       std::fprintf(stderr, "earsight run: %s\n", qPrintable(wav.Error()));
       return 1;
     }
@@ -345,7 +397,7 @@ int RunRun(const QStringList& args) {
     Program program(programOptions);
     // The file keeps the run's timing from its beginning, silences included.
     if (clock) program.session().engine().EnsureRunning();
-    Run run(options, program, clock.get());
+    Run run(options, program, clock.get(), clock ? &wav : nullptr);
     status = run.Execute();
   }  // the program stops its sound before the file is completed
   if (clock) {

@@ -7,6 +7,7 @@
 // volume), to a 16-bit stereo 44100 Hz WAV file. Nothing is played.
 #include <QStringList>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -27,6 +28,7 @@ constexpr char kHelp[] =
     "Writes N consecutive stereo blocks of the tone generator, as continuous\n"
     "playback makes them from time 0, to FILE.wav (16-bit stereo, 44100 Hz), as\n"
     "they go to the sound device, before the output volume. Nothing is played.\n"
+    "FILE.wav appears only when complete; one of 4 GiB or more is written as RF64.\n"
     "The defaults are the generator window's start-up settings.\n"
     "\n"
     "Options:\n"
@@ -114,15 +116,17 @@ int RunTone(const QStringList& args) {
   parameters.Song2RightLevel = options.right[1];
   const int32_t blockBytes = static_cast<int32_t>(std::trunc(options.multiplier)) << 10;
 
+  // A reader of stdout that leaves must not end the program with the file half written.
+  std::signal(SIGPIPE, SIG_IGN);
   WavWriter wav;
-  if (!wav.Open(options.out)) {
+  if (!wav.Open(options.out, int64_t{options.blocks} * (blockBytes / kBytesPerFrame))) {
     std::fprintf(stderr, "earsight tone: %s\n", qPrintable(wav.Error()));
     return 1;
   }
   std::vector<int16_t> stereo(static_cast<size_t>(blockBytes) / 2);
   std::vector<int16_t> left(static_cast<size_t>(blockBytes) / 4 + 1), right(left.size());
   double leftClock = 0, rightClock = 0;
-  for (int k = 0; k < options.blocks; ++k) {
+  for (int k = 0; k < options.blocks && !wav.Failed(); ++k) {
     SynthesizeStereoBlock(parameters, stereo.data(), left.data(), right.data(), blockBytes / 2, leftClock, rightClock);
     wav.Append(stereo.data(), blockBytes / kBytesPerFrame);
   }

@@ -2,9 +2,17 @@
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/AudioFormat.h"
@@ -16,24 +24,99 @@ namespace {
 // How often the writer looks for new frames: a small fraction of the ring.
 constexpr auto kWriterPeriod = std::chrono::milliseconds(20);
 
+// libsndfile writes through these, so a failed write keeps its errno.
+WavWriter::Disk& DiskOf(void* disk) { return *static_cast<WavWriter::Disk*>(disk); }
+
+sf_count_t NoteError(WavWriter::Disk& disk) {
+  disk.error = errno;
+  return -1;
+}
+
+sf_count_t DiskLength(void* user) {
+  WavWriter::Disk& disk = DiskOf(user);
+  struct stat status {};
+  return ::fstat(disk.fd, &status) == 0 ? status.st_size : NoteError(disk);
+}
+
+sf_count_t DiskSeek(sf_count_t offset, int whence, void* user) {
+  WavWriter::Disk& disk = DiskOf(user);
+  const off_t at = ::lseek(disk.fd, offset, whence);
+  return at >= 0 ? at : NoteError(disk);
+}
+
+sf_count_t DiskTell(void* user) { return DiskSeek(0, SEEK_CUR, user); }
+
+sf_count_t DiskRead(void* data, sf_count_t count, void* user) {
+  WavWriter::Disk& disk = DiskOf(user);
+  const ssize_t n = ::read(disk.fd, data, static_cast<size_t>(count));
+  return n >= 0 ? n : (NoteError(disk), 0);
+}
+
+// A short write says nothing of why; the write after it does.
+sf_count_t DiskWrite(const void* data, sf_count_t count, void* user) {
+  WavWriter::Disk& disk = DiskOf(user);
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(disk.fd, static_cast<const char*>(data) + done, static_cast<size_t>(count - done));
+    if (n > 0) done += n;
+    else if (n < 0 && errno == EINTR) continue;
+    else {
+      if (n < 0) NoteError(disk);
+      break;
+    }
+  }
+  return done;
+}
+
+SF_VIRTUAL_IO diskIo{DiskLength, DiskSeek, DiskRead, DiskWrite, DiskTell};
+
 }  // namespace
+
+WavWriter::WavWriter() = default;
 
 WavWriter::~WavWriter() { Close(); }
 
-bool WavWriter::Open(const QString& path) {
+// A regular file is written under a temporary name in its folder and renamed
+// when whole. A device is written in place: renaming onto it would replace it.
+bool WavWriter::OpenDisk() {
+  const QFileInfo existing(path_);
+  if (existing.exists() && !existing.isFile() && !existing.isDir()) {
+    disk_.fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CLOEXEC);
+    if (disk_.fd < 0) disk_.error = errno;
+    return disk_.fd >= 0;
+  }
+  whole_ = std::make_unique<QSaveFile>(path_);
+  if (!whole_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+  disk_.fd = whole_->handle();
+  return true;
+}
+
+bool WavWriter::Open(const QString& path, int64_t mostFrames) {
   Close();
   path_ = path;
-  SF_INFO info{};
-  info.samplerate = kSampleRate;
-  info.channels = kChannels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+  container_ = ContainerFor(mostFrames);
   {
     const std::lock_guard lock(errorLock_);
     error_.clear();
   }
+  failed_.store(false);
+  lost_.store(false);
+  diskFailed_ = false;
+  onDisk_ = 0;
+  disk_ = {};
+  SF_INFO info{};
+  info.samplerate = kSampleRate;
+  info.channels = kChannels;
+  info.format = (container_ == Container::Rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  SNDFILE* file = OpenDisk() ? sf_open_virtual(&diskIo, SFM_WRITE, &info, &disk_) : nullptr;
+  // libsndfile does not look at how the header's write went.
+  if (file != nullptr && disk_.error != 0) {
+    sf_close(file);
+    file = nullptr;
+  }
   if (file == nullptr) {
-    Fail(QStringLiteral("cannot write '%1': %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr))));
+    Fail(QStringLiteral("cannot write '%1': %2").arg(path, Reason()));
+    Finish();
     return false;
   }
   file_ = file;
@@ -41,8 +124,6 @@ bool WavWriter::Open(const QString& path) {
   pushed_.store(0);
   written_.store(0);
   stop_.store(false);
-  failed_.store(false);
-  diskFailed_ = false;
   writer_ = std::thread([this] { Run(); });
   return true;
 }
@@ -51,9 +132,24 @@ void WavWriter::Close() {
   if (!writer_.joinable()) return;
   stop_.store(true);
   writer_.join();
-  if (sf_close(static_cast<SNDFILE*>(file_)) != 0) Fail(QStringLiteral("cannot complete '%1'").arg(path_));
+  // The header is written last; libsndfile says nothing of its write (see disk_.error).
+  const int closed = sf_close(static_cast<SNDFILE*>(file_));
   file_ = nullptr;
   ring_.reset();
+  if (closed != 0 || disk_.error != 0) Fail(QStringLiteral("cannot complete '%1': %2").arg(path_, Reason()));
+  Finish();
+}
+
+// Gives the file its name, or deletes what was written of it.
+void WavWriter::Finish() {
+  if (whole_) {
+    if (Failed()) whole_->cancelWriting();
+    else if (!whole_->commit()) Fail(QStringLiteral("cannot complete '%1': %2").arg(path_, whole_->errorString()));
+    whole_.reset();  // an uncommitted temporary file goes with it
+  } else if (disk_.fd >= 0 && ::close(disk_.fd) != 0 && !Failed()) {
+    Fail(QStringLiteral("cannot complete '%1': %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
+  }
+  disk_ = {};
 }
 
 QString WavWriter::Error() const {
@@ -62,9 +158,18 @@ QString WavWriter::Error() const {
 }
 
 void WavWriter::Fail(const QString& why) {
-  failed_.store(true);
-  const std::lock_guard lock(errorLock_);
-  if (error_.isEmpty()) error_ = why;
+  {
+    const std::lock_guard lock(errorLock_);
+    if (error_.isEmpty()) error_ = why;
+  }
+  failed_.store(true, std::memory_order_release);
+}
+
+// The system's reason for the last failure, or libsndfile's.
+QString WavWriter::Reason() const {
+  if (disk_.error != 0) return QString::fromLocal8Bit(std::strerror(disk_.error));
+  if (whole_ && whole_->error() != QFileDevice::NoError) return whole_->errorString();
+  return QString::fromLocal8Bit(sf_strerror(static_cast<SNDFILE*>(file_)));
 }
 
 void WavWriter::Copy(const int16_t* frames, int64_t count) {
@@ -82,8 +187,9 @@ bool WavWriter::Push(const int16_t* frames, int64_t count) {
   if (!ring_) return false;
   const int64_t room = kRingFrames - (pushed_.load(std::memory_order_relaxed) - written_.load(std::memory_order_acquire));
   if (count > room) {
-    // The disk is too slow or stuck: the file would lie about the timing.
-    failed_.store(true);
+    // The disk is too slow or stuck: the file would lie about the timing. The
+    // writer thread says so; this thread may not take the error's lock.
+    lost_.store(true);
     return false;
   }
   Copy(frames, count);
@@ -105,6 +211,19 @@ void WavWriter::Append(const int16_t* frames, int64_t count) {
   }
 }
 
+bool WavWriter::WriteToDisk(int64_t offset, int64_t count) {
+  if (container_ == Container::Wav && onDisk_ + count > kWavFrameLimit) {
+    Fail(QStringLiteral("cannot write '%1': longer than a WAV file can hold (4 GiB)").arg(path_));
+    return false;
+  }
+  if (sf_writef_short(static_cast<SNDFILE*>(file_), ring_.get() + 2 * offset, count) != count) {
+    Fail(QStringLiteral("cannot write '%1': %2").arg(path_, Reason()));
+    return false;
+  }
+  onDisk_ += count;
+  return true;
+}
+
 // Writes what the ring holds; returns the frames taken out of it. After a
 // failed write the rest is only taken out, so the producer never stalls.
 int64_t WavWriter::WriteOut() {
@@ -115,11 +234,7 @@ int64_t WavWriter::WriteOut() {
     if (available == 0) break;
     const int64_t offset = from % kRingFrames;
     const int64_t n = std::min(available, kRingFrames - offset);
-    if (!diskFailed_ && sf_writef_short(static_cast<SNDFILE*>(file_), ring_.get() + 2 * offset, n) != n) {
-      diskFailed_ = true;
-      Fail(QStringLiteral("cannot write '%1': %2")
-               .arg(path_, QString::fromLocal8Bit(sf_strerror(static_cast<SNDFILE*>(file_)))));
-    }
+    if (!diskFailed_ && !WriteToDisk(offset, n)) diskFailed_ = true;
     written_.store(from + n, std::memory_order_release);
     total += n;
   }
@@ -127,12 +242,15 @@ int64_t WavWriter::WriteOut() {
 }
 
 void WavWriter::Run() {
+  auto noteLoss = [this] {
+    if (lost_.load() && !Failed()) Fail(QStringLiteral("cannot write '%1': sound was lost waiting for the disk").arg(path_));
+  };
   while (!stop_.load()) {
+    noteLoss();
     if (WriteOut() == 0) std::this_thread::sleep_for(kWriterPeriod);
   }
   WriteOut();
-  if (failed_.load() && Error().isEmpty())
-    Fail(QStringLiteral("cannot write '%1': sound was lost waiting for the disk").arg(path_));
+  noteLoss();
 }
 
 }  // namespace earsight

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/BirdPulses.h"
+#include "support/SmallDisk.h"
 #include "support/WavFile.h"
 
 namespace earsight {
@@ -56,12 +58,15 @@ testing::PulseFields FieldsOf(const QJsonObject& bird) {
 class RunCommand : public ::testing::Test {
  protected:
   // The program in a folder of its own, with fresh user settings (full volume).
-  void Start(const QStringList& args) {
+  void Prepare() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir.path());
+  }
+  void Start(const QStringList& args) {
+    Prepare();
     process.start(QStringLiteral(EARSIGHT_BINARY), QStringList{QStringLiteral("run")} + args);
     ASSERT_TRUE(process.waitForStarted());
   }
@@ -310,6 +315,94 @@ TEST_F(RunCommand, InterruptStopsEarlyWithACompleteWavFile) {
   EXPECT_LT(frames, 5 * 44100) << "well before the sound's end";
   EXPECT_TRUE(std::all_of(wav.samples.end() - 2 * 256, wav.samples.end(), [](int16_t s) { return s == 0; }))
       << "the tram sound was halted";
+}
+
+// A run stopped before its work is done: by a signal after its first event
+// line, by the reader of its lines leaving, or by lines that cannot be written.
+struct EarlyStop {
+  const char* name;
+  int signal;  // sent after the first line, or 0
+  enum class Output { Read, ReaderLeaves, Full } output;
+  int status;
+  const char* says;  // on stderr, or null for nothing about the output
+};
+
+class StoppedRun : public RunCommand, public ::testing::WithParamInterface<EarlyStop> {};
+
+TEST_P(StoppedRun, KeepsAWholeWavFileOfWhatPlayed) {
+  const EarlyStop& stop = GetParam();
+  const QStringList args = {QStringLiteral("--source"), kDemo, QStringLiteral("--mode"), QStringLiteral("0"),
+                            QStringLiteral("--ticks"), QStringLiteral("1000"), QStringLiteral("--time-step"),
+                            QStringLiteral("100"), QStringLiteral("--audio-out"), File("cut.wav")};
+  QByteArray out;
+  switch (stop.output) {
+    case EarlyStop::Output::Read:
+      Start(args);
+      while (!out.contains('\n') && process.waitForReadyRead(20000)) out += process.readAllStandardOutput();
+      ASSERT_TRUE(out.contains('\n')) << "a first line";
+      ::kill(static_cast<pid_t>(process.processId()), stop.signal);
+      break;
+    case EarlyStop::Output::ReaderLeaves:
+      // As a user pipes it: 'earsight run ... | head -n1'.
+      Prepare();
+      process.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"),
+                                                        QStringLiteral("\"$0\" \"$@\" | head -n1; exit \"${PIPESTATUS[0]}\""),
+                                                        QStringLiteral(EARSIGHT_BINARY), QStringLiteral("run")} +
+                                                args);
+      break;
+    case EarlyStop::Output::Full:
+      process.setStandardOutputFile(QStringLiteral("/dev/full"));
+      Start(args);
+      break;
+  }
+  const Result result = Finish(false);
+  out += result.out;
+  EXPECT_EQ(result.status, stop.status) << result.err.toStdString();
+  if (stop.says != nullptr) EXPECT_TRUE(result.err.contains(QLatin1String(stop.says))) << result.err.toStdString();
+  else EXPECT_FALSE(result.err.contains(QLatin1String("output"))) << result.err.toStdString();
+  if (stop.output == EarlyStop::Output::Read) EXPECT_TRUE(out.contains("\"event\": \"stop\"")) << out.toStdString();
+  if (stop.output == EarlyStop::Output::ReaderLeaves) EXPECT_EQ(out.count('\n'), 1) << out.toStdString();
+
+  const testing::WavFile wav = ReadWav(File("cut.wav"));
+  ASSERT_TRUE(wav.ok) << "the file was completed";
+  const int64_t frames = static_cast<int64_t>(wav.samples.size()) / 2;
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(QFileInfo(File("cut.wav")).size(), 44 + 4 * frames) << "the header's sizes are those of the sound written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StoppedRun,
+    ::testing::Values(EarlyStop{"SIGINT", SIGINT, EarlyStop::Output::Read, 128 + SIGINT, nullptr},
+                      EarlyStop{"SIGTERM", SIGTERM, EarlyStop::Output::Read, 128 + SIGTERM, nullptr},
+                      EarlyStop{"SIGHUP", SIGHUP, EarlyStop::Output::Read, 128 + SIGHUP, nullptr},
+                      EarlyStop{"ReaderLeaves", 0, EarlyStop::Output::ReaderLeaves, 128 + SIGPIPE, nullptr},
+                      EarlyStop{"FullOutput", 0, EarlyStop::Output::Full, 1,
+                                "earsight run: cannot write to standard output: No space left on device"}),
+    [](const ::testing::TestParamInfo<EarlyStop>& info) { return std::string(info.param.name); });
+
+// The disk fills up about 3 s into a run planned for 100 s: the failure ends
+// the run at once, as the error of the next event line, and leaves no part of
+// the file; the file that had its name stays as it was.
+TEST_F(RunCommand, AFullDiskEndsTheRunAtOnceAndLeavesTheEarlierFile) {
+  testing::SmallDisk disk(512);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot().toStdString();
+  const QString path = disk.FilePath(QStringLiteral("run.wav"));
+  const QByteArray before = "an earlier run";
+  ASSERT_TRUE(disk.Leave(QStringLiteral("run.wav"), before));
+  const Result result = Run({QStringLiteral("--source"), kDemo, QStringLiteral("--mode"), QStringLiteral("0"),
+                             QStringLiteral("--ticks"), QStringLiteral("1000"), QStringLiteral("--time-step"),
+                             QStringLiteral("100"), QStringLiteral("--audio-out"), path});
+  EXPECT_EQ(result.status, 1);
+  const QString reason = QStringLiteral("cannot write '%1': No space left on device").arg(path);
+  std::vector<QJsonObject> told;
+  for (const QJsonObject& line : result.lines)
+    if (line[QLatin1String("error")].toString() == reason) told.push_back(line);
+  ASSERT_EQ(told.size(), 1u) << result.out.toStdString();
+  EXPECT_LT(told[0][QLatin1String("ms")].toDouble(), 20000.0) << "noticed at once, not after the ticks";
+  EXPECT_EQ(result.lines.back()[QLatin1String("event")].toString(), QStringLiteral("stop"));
+  EXPECT_TRUE(result.err.contains(QStringLiteral("earsight run: ") + reason)) << result.err.toStdString();
+  EXPECT_EQ(disk.Entries(), QStringList{QStringLiteral("run.wav")});
+  EXPECT_EQ(disk.Contents(QStringLiteral("run.wav")), before);
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 
 #include <sndfile.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -15,12 +20,14 @@
 #include "audio/PacedClockBackend.h"
 #include "audio/WavWriter.h"
 #include "support/CountingBlock.h"
+#include "support/SmallDisk.h"
 #include "support/WavFile.h"
 
 namespace earsight {
 namespace {
 
 using testing::Counting;
+using testing::SmallDisk;
 
 using namespace std::chrono_literals;
 
@@ -67,6 +74,132 @@ TEST(WavWriter, AProducerThatFindsNoRoomNeverWaitsAndTheLossIsReported) {
   EXPECT_FALSE(writer.Push(big.data(), WavWriter::kRingFrames + 1)) << "more than the ring holds";
   writer.Close();
   EXPECT_FALSE(writer.Error().isEmpty());
+}
+
+QByteArray Bytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits, without a time limit that a busy machine could miss, for the writer
+// thread to give up on the file.
+bool WaitForFailure(const WavWriter& writer) {
+  for (int ms = 0; ms < 20000 && !writer.Failed(); ++ms) std::this_thread::sleep_for(1ms);
+  return writer.Failed();
+}
+
+TEST(WavWriter, OnlyFilesThatMayPassFourGibibytesAreRf64) {
+  using Container = WavWriter::Container;
+  const struct {
+    int64_t frames;
+    Container container;
+  } cases[] = {
+      {0, Container::Wav},
+      {8192, Container::Wav},
+      {1073741814, Container::Wav},   // RIFF size 36 + 4 x frames = 4294967292, the last a 32-bit size holds
+      {1073741815, Container::Rf64},  // 4294967296
+      {int64_t{4095} * 262144, Container::Wav},   // tone --multiplier 1024 --blocks 4095
+      {int64_t{4096} * 262144, Container::Rf64},  // --blocks 4096: exactly 4 GiB of sound
+      {int64_t{4097} * 262144, Container::Rf64},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WavWriter::ContainerFor(c.frames), c.container) << c.frames << " frames";
+}
+
+// A file that fits is the plain WAV with the 44-byte header it always was.
+TEST(WavWriter, AFileThatFitsIsAPlainWavByteForByte) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("plain.wav"));
+  WavWriter writer;
+  ASSERT_TRUE(writer.Open(path, 1000));
+  EXPECT_EQ(writer.Format(), WavWriter::Container::Wav);
+  const std::vector<int16_t> frames = Counting(1000, 0);
+  writer.Append(frames.data(), 1000);
+  writer.Close();
+  ASSERT_TRUE(writer.Error().isEmpty()) << writer.Error().toStdString();
+  const QByteArray bytes = Bytes(path);
+  ASSERT_EQ(bytes.size(), 44 + 4000);
+  auto le = [](uint32_t value, int size) {
+    QByteArray field(size, '\0');
+    for (int k = 0; k < size; ++k) field[k] = static_cast<char>(value >> (8 * k));
+    return field;
+  };
+  const QByteArray header = "RIFF" + le(36 + 4000, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) /* PCM */ +
+                            le(2, 2) + le(44100, 4) + le(176400, 4) + le(4, 2) + le(16, 2) + "data" + le(4000, 4);
+  EXPECT_EQ(bytes.left(44), header);
+  EXPECT_EQ(0, std::memcmp(bytes.constData() + 44, frames.data(), 4000)) << "the samples follow the header";
+}
+
+// RF64 at a small size: the 64-bit sizes in its ds64 chunk, read back whole.
+TEST(WavWriter, AFileThatMayPassFourGibibytesIsRf64) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("long.wav"));
+  WavWriter writer;
+  ASSERT_TRUE(writer.Open(path, WavWriter::kWavFrameLimit + 1));
+  EXPECT_EQ(writer.Format(), WavWriter::Container::Rf64);
+  const std::vector<int16_t> frames = Counting(1000, 5);
+  writer.Append(frames.data(), 1000);
+  writer.Close();
+  ASSERT_TRUE(writer.Error().isEmpty()) << writer.Error().toStdString();
+  const QByteArray bytes = Bytes(path);
+  ASSERT_GE(bytes.size(), 44);
+  EXPECT_EQ(bytes.left(16), QByteArray("RF64\xFF\xFF\xFF\xFFWAVEds64", 16)) << "the 32-bit sizes say: see ds64";
+  EXPECT_EQ(qFromLittleEndian<qint64>(bytes.constData() + 20), bytes.size() - 8) << "RIFF size";
+  EXPECT_EQ(qFromLittleEndian<qint64>(bytes.constData() + 28), 4000) << "data size";
+  EXPECT_EQ(qFromLittleEndian<qint64>(bytes.constData() + 36), 1000) << "frames";
+  const testing::WavFile wav = testing::ReadWav(path);
+  ASSERT_TRUE(wav.ok);
+  EXPECT_EQ(wav.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+  EXPECT_TRUE(wav.samples == frames);
+}
+
+// While it is written the file has no name; it takes it whole, at Close.
+TEST(WavWriter, TheFileAppearsOnlyWhenComplete) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("out.wav"));
+  WavWriter writer;
+  ASSERT_TRUE(writer.Open(path));
+  const std::vector<int16_t> frames = Counting(4096, 0);
+  writer.Append(frames.data(), 4096);
+  EXPECT_FALSE(QFileInfo::exists(path));
+  writer.Close();
+  EXPECT_TRUE(writer.Error().isEmpty()) << writer.Error().toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.wav")});
+  EXPECT_TRUE(testing::ReadWav(path).samples == frames);
+}
+
+// A disk that fills up is noticed while the file is written, named with its
+// reason, and leaves no part of the file; a file that had its name stays.
+TEST(WavWriter, AFullDiskLeavesNoFileAndTheOneThatWasThereUntouched) {
+  SmallDisk disk(512);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot().toStdString();
+  const QString path = disk.FilePath(QStringLiteral("full.wav"));
+  for (const bool existed : {false, true}) {
+    const QByteArray before = "an earlier recording";
+    if (existed) ASSERT_TRUE(disk.Leave(QStringLiteral("full.wav"), before));
+    WavWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    const std::vector<int16_t> frames = Counting(200000, 0);  // 800 KB
+    writer.Append(frames.data(), 200000);
+    EXPECT_TRUE(WaitForFailure(writer)) << "noticed before the file is closed";
+    writer.Close();
+    EXPECT_TRUE(writer.Error().contains(path)) << writer.Error().toStdString();
+    EXPECT_TRUE(writer.Error().contains(QLatin1String("No space left on device"))) << writer.Error().toStdString();
+    EXPECT_EQ(disk.Entries(), existed ? QStringList{QStringLiteral("full.wav")} : QStringList()) << existed;
+    if (existed) EXPECT_EQ(disk.Contents(QStringLiteral("full.wav")), before);
+  }
+}
+
+TEST(WavWriter, LostSoundIsNoticedWhileWritingAndTheFileIsDeleted) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("out.wav"));
+  WavWriter writer;
+  ASSERT_TRUE(writer.Open(path));
+  const std::vector<int16_t> big = Counting(static_cast<int>(WavWriter::kRingFrames) + 1, 0);
+  EXPECT_FALSE(writer.Push(big.data(), WavWriter::kRingFrames + 1));
+  EXPECT_TRUE(WaitForFailure(writer));
+  EXPECT_TRUE(writer.Error().contains(QLatin1String("lost"))) << writer.Error().toStdString();
+  writer.Close();
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 // The clock plays queued blocks back to back under the volume word, as a sound

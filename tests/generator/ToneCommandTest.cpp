@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "generator/Synthesis.h"
+#include "support/SmallDisk.h"
 #include "support/WavFile.h"
 
 namespace earsight {
@@ -85,6 +86,42 @@ TEST(ToneCommand, UnwritableFileExitsWithOne) {
   const CommandRun run = Tone({QStringLiteral("--out"), dir.filePath(QStringLiteral("missing/folder/x.wav"))});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.err.contains(QStringLiteral("missing/folder/x.wav"))) << run.err.toStdString();
+}
+
+// Files that cannot be written say which and why, in one line.
+TEST(ToneCommand, UnwritableFilesSayWhy) {
+  QTemporaryDir dir;
+  const struct {
+    QString path, reason;
+  } cases[] = {
+      {dir.filePath(QStringLiteral("missing/folder/x.wav")), QStringLiteral("No such file or directory")},
+      {QStringLiteral("/dev/full"), QStringLiteral("No space left on device")},
+  };
+  for (const auto& c : cases) {
+    const CommandRun run = Tone({QStringLiteral("--out"), c.path});
+    EXPECT_EQ(run.exitCode, 1) << c.path.toStdString();
+    const QString line = QStringLiteral("earsight tone: cannot write '%1': %2\n").arg(c.path, c.reason);
+    EXPECT_TRUE(run.err.contains(line)) << run.err.toStdString();
+  }
+}
+
+// A disk that fills up: the reason, exit 1 and no part of the file; a file
+// that had its name stays as it was.
+TEST(ToneCommand, AFullDiskLeavesNoPartOfTheFile) {
+  testing::SmallDisk disk(512);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot().toStdString();
+  const QString path = disk.FilePath(QStringLiteral("tone.wav"));
+  for (const bool existed : {false, true}) {
+    const QByteArray before = "an earlier tone";
+    if (existed) ASSERT_TRUE(disk.Leave(QStringLiteral("tone.wav"), before));
+    // Two blocks of 1 MiB.
+    const CommandRun run = Tone({"--multiplier", "1024", "--blocks", "2", "--out", path});
+    EXPECT_EQ(run.exitCode, 1);
+    const QString line = QStringLiteral("earsight tone: cannot write '%1': No space left on device\n").arg(path);
+    EXPECT_TRUE(run.err.contains(line)) << run.err.toStdString();
+    EXPECT_EQ(disk.Entries(), existed ? QStringList{QStringLiteral("tone.wav")} : QStringList());
+    if (existed) EXPECT_EQ(disk.Contents(QStringLiteral("tone.wav")), before);
+  }
 }
 
 TEST(ToneCommand, HelpDescribesTheOptions) {
