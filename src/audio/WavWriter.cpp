@@ -76,8 +76,9 @@ WavWriter::WavWriter() = default;
 
 WavWriter::~WavWriter() { Close(); }
 
-// A regular file is written under a temporary name in its folder and renamed
-// when whole. A device is written in place: renaming onto it would replace it.
+// A regular file is written by QSaveFile, without a name in its folder (or
+// under a temporary one), and takes its name when whole. A device is written
+// in place: renaming onto it would replace it.
 bool WavWriter::OpenDisk() {
   const QFileInfo existing(path_);
   if (existing.exists() && !existing.isFile() && !existing.isDir()) {

@@ -17,9 +17,10 @@ namespace earsight {
 // never blocks (frames that find no room are lost, and the file is then marked
 // incomplete); Append, for an offline producer, waits for room.
 //
-// The file is whole or absent: it is written under a temporary name in the
-// same folder and takes its own name at Close only when nothing went wrong;
-// otherwise it is deleted, and a file that had that name stays as it was.
+// The file is whole or absent: it is written without a name (or under a
+// temporary one) in its folder and takes its own at Close only when nothing
+// went wrong; otherwise it is deleted, and a file that had that name stays as
+// it was.
 class WavWriter {
  public:
   // About six seconds of sound between the producer and the disk.
