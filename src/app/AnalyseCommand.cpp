@@ -177,7 +177,8 @@ int RunAnalyse(const QStringList& args) {
   std::vector<std::pair<int32_t, BandExtreme>> marks;
   QObject::connect(&session, &Session::sweepBandStarted,
                    [&marks](int32_t k, const BandExtreme& extreme) { marks.emplace_back(k, extreme); });
-  session.volume().SetWord(static_cast<uint32_t>(options.left) | static_cast<uint32_t>(options.right) << 16);
+  // The user's volume: a tram mode's balance splits its level, as in the windows.
+  session.balance().SetUserVolume(static_cast<uint16_t>(options.left), static_cast<uint16_t>(options.right));
   session.reduction().CurrentBand = options.currentBand;
   session.SetMode(ModeFromIndex(options.mode));
   try {

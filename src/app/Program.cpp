@@ -46,9 +46,10 @@ Program::Program(const ProgramOptions& options)
       volume(session_->volume()),
       Timer1(session_->Timer1()) {
   if (options.persistentVolume) {
-    // Like a mixer setting: full on the first run, then as the user left it.
+    // Like a mixer setting: full on the first run, then as the user left it;
+    // the cues' balances and muting are no setting of the user's.
     volume.SetWord(QSettings().value(QLatin1String(kVolumeKey), 0xFFFFFFFFu).toUInt());
-    QObject::connect(session_.get(), &Session::volumeWritten,
+    QObject::connect(session_.get(), &Session::userVolumeSet,
                      [](uint32_t word) { QSettings().setValue(QLatin1String(kVolumeKey), word); });
   }
   EventGuard& guard = session_->guard();
@@ -73,7 +74,6 @@ Program::Program(const ProgramOptions& options)
 }
 
 Program::~Program() {
-  mute_.Release();  // the saved volume is the user's, not the silence
   session_->guard().AfterEvent = nullptr;  // no view refresh while the windows go
   form1->MediaPlayer1()->SetPlayer(nullptr);
   session_->ShutDown();

@@ -6,7 +6,6 @@
 
 #include "Announcer.h"
 #include "LatencyMeter.h"
-#include "Mute.h"
 #include "Shortcuts.h"
 #include "Speaker.h"
 #include "platform/QtCaptureDriver.h"
@@ -88,7 +87,6 @@ class Program {
   std::unique_ptr<AnalysisPresenter> presenter_;
   std::unique_ptr<Speaker> ownSpeaker_;
   Announcer announcer_{nullptr, false};
-  Mute mute_{volume};
   QString cameraNews_;  // shown in the status line
 };
 

@@ -84,7 +84,12 @@ void Program::Act(KeyAction action) {
         panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
       });
     case KeyAction::Mute:
-      return Guarded([this] { announcer_.Say(mute_.Toggle() ? QStringLiteral("muted") : QStringLiteral("sound on")); });
+      return Guarded([this] {
+        Balance& balance = session_->balance();
+        if (balance.Muted()) balance.Unmute();
+        else balance.Mute();
+        announcer_.Say(balance.Muted() ? QStringLiteral("muted") : QStringLiteral("sound on"));
+      });
     case KeyAction::OpenGenerator:
       return Guarded([this] { Button3Click(); });
     case KeyAction::GeneratorPlay:

@@ -1,5 +1,7 @@
 #include "Balance.h"
 
+#include <QScopedValueRollback>
+#include <QString>
 #include <cmath>
 
 #include "WaveVolumeAccess.h"
@@ -17,6 +19,11 @@ uint16_t Level(long double value) {
   return ClampTo<uint16_t>(TruncChecked(value), 0, 65535);
 }
 
+void Split(long double total, double share, uint16_t& left, uint16_t& right) {
+  left = Level((1.0L - share) * total);
+  right = Level(total * share);
+}
+
 }  // namespace
 
 double RightShare(double w1, double w2) {
@@ -28,22 +35,28 @@ double RightShare(double w1, double w2) {
 Balance::Balance(WaveVolume& volume, ScrollBarModel& scrollBar1, SpinFieldModel& ddSpinEdit1)
     : volume_(volume), scrollBar1_(scrollBar1), ddSpinEdit1_(ddSpinEdit1) {}
 
+// The field's value brought into the range of a level: typed text is not
+// clamped until the field loses focus.
+long double Balance::UserLevel() const {
+  const long double value = ddSpinEdit1_.Value();
+  if (value < 0) return 0;
+  if (value > 65535) return 65535;
+  return value;
+}
+
 void Balance::SetBalance(double w1, double w2) {
-  uint16_t l = 0, r = 0;
-  GetWaveVolume(volume_, l, r);
   const double e = RightShare(w1, w2);
-  scrollBar1_.SetPosition(static_cast<int>(TruncChecked(static_cast<long double>(scrollBar1_.Max()) * e)));
-  const long double total = (static_cast<long double>(l) + r) * 0.5L * 2.0L;
-  const uint16_t left = Level((1.0L - e) * total);
-  const uint16_t right = Level(total * e);
-  SetWaveVolume(volume_, left, right);
+  const int position = static_cast<int>(TruncChecked(static_cast<long double>(scrollBar1_.Max()) * e));
+  {
+    const QScopedValueRollback<bool> cue(cueMovesBar_, true);
+    scrollBar1_.SetPosition(position);
+  }
+  WriteCue(e);
 }
 
 void Balance::BalanceLevels(double w1, double w2, int32_t& left, int32_t& right) const {
-  uint16_t l = 0, r = 0;
-  GetWaveVolume(volume_, l, r);
   const double e = RightShare(w1, w2);
-  const long double half = (static_cast<long double>(l) + r) * 0.25L * 2.0L;
+  const long double half = UserLevel();
   left = static_cast<int32_t>(TruncChecked((1.0L - e) * half));
   right = static_cast<int32_t>(TruncChecked(half * e));
 }
@@ -53,16 +66,49 @@ void Balance::DDSpinEdit1Change() {
   GetWaveVolume(volume_, l, r);
   const long double average = (static_cast<long double>(l) + r) * 0.5L;
   const double share = average > 0 ? StoreDouble((r / 2.0L) / average) : 0.5;
-  const long double value = ddSpinEdit1_.Value();
-  SetWaveVolume(volume_, Level((1.0L - share) * (value * 2.0L)), Level((value * 2.0L) * share));
+  const long double value = ddSpinEdit1_.Value();  // as typed: the levels are clamped, not the value
+  uint16_t left = 0, right = 0;
+  Split(value * 2.0L, share, left, right);
+  WriteUsersVolume(left, right);
 }
 
 void Balance::ScrollBar1Change() {
-  uint16_t l = 0, r = 0;
-  GetWaveVolume(volume_, l, r);
   const double share = StoreDouble(static_cast<long double>(scrollBar1_.Position()) / scrollBar1_.Max());
-  const long double total = (static_cast<long double>(l) + r) * 0.5L * 2.0L;
-  SetWaveVolume(volume_, Level((1.0L - share) * total), Level(total * share));
+  if (cueMovesBar_) return WriteCue(share);
+  uint16_t left = 0, right = 0;
+  Split(UserLevel() * 2.0L, share, left, right);
+  WriteUsersVolume(left, right);
+}
+
+void Balance::WriteCue(double share) {
+  uint16_t left = 0, right = 0;
+  Split(muted_ ? 0.0L : UserLevel() * 2.0L, share, left, right);
+  SetWaveVolume(volume_, left, right);
+}
+
+void Balance::WriteUsersVolume(uint16_t left, uint16_t right) {
+  muted_ = false;
+  SetWaveVolume(volume_, left, right);
+  if (OnUserVolume) OnUserVolume(volume_.Word());
+}
+
+void Balance::SetUserVolume(uint16_t left, uint16_t right) {
+  muted_ = false;
+  SetWaveVolume(volume_, left, right);
+  ddSpinEdit1_.Load(QString::number((static_cast<double>(left) + right) * 0.5, 'g', 8));
+}
+
+void Balance::Mute() {
+  if (muted_) return;
+  wordBeforeMute_ = volume_.Word();
+  muted_ = true;
+  volume_.SetWord(0);
+}
+
+void Balance::Unmute() {
+  if (!muted_) return;
+  muted_ = false;
+  volume_.SetWord(wordBeforeMute_);
 }
 
 }  // namespace earsight

@@ -17,82 +17,178 @@ namespace earsight {
 namespace {
 
 constexpr int kRate = 44100;
+constexpr sf_count_t kChunkFrames = 4096;
 
 struct SndFileCloser {
   void operator()(SNDFILE* f) const { sf_close(f); }
 };
+struct ResamplerDeleter {
+  void operator()(SRC_STATE* state) const { src_delete(state); }
+};
+using SoundFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 
 // libsndfile scales 16-bit samples by 1/32768, so this brings a 16-bit file's
 // samples back exactly.
 int16_t ToSample(float v) { return static_cast<int16_t>(std::clamp(std::lrint(v * 32768.0f), -32768L, 32767L)); }
 
-// Band-limited conversion to 44100 Hz: linear interpolation would fold the
-// high partials of a 48 kHz recording back as audible whistles.
-std::vector<float> Resample(const std::vector<float>& source, int channels, int rate, const QString& path) {
-  const double ratio = static_cast<double>(kRate) / rate;
-  if (src_is_valid_ratio(ratio) == 0)
-    throw AppError(QStringLiteral("Cannot decode \"%1\": its sample rate of %2 Hz is not supported").arg(path).arg(rate));
-  const long inFrames = static_cast<long>(source.size()) / channels;
-  std::vector<float> out(static_cast<size_t>(std::ceil(inFrames * ratio) + 1) * channels);
-  SRC_DATA data{};
-  data.data_in = source.data();
-  data.data_out = out.data();
-  data.input_frames = inFrames;
-  data.output_frames = static_cast<long>(out.size()) / channels;
-  data.src_ratio = ratio;
-  if (const int error = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, channels); error != 0)
-    throw AppError(QStringLiteral("Cannot decode \"%1\": %2").arg(path, QString::fromUtf8(src_strerror(error))));
-  out.resize(static_cast<size_t>(data.output_frames_gen) * channels);
-  return out;
+// "1 h 23 min 20 s", "10 min", "0.5 s".
+QString Duration(int64_t frames, int rate) {
+  const double total = static_cast<double>(frames) / rate;
+  const auto hours = static_cast<int64_t>(total / 3600);
+  const auto minutes = static_cast<int64_t>((total - 3600.0 * static_cast<double>(hours)) / 60);
+  const double seconds = std::floor((total - 3600.0 * static_cast<double>(hours) - 60.0 * static_cast<double>(minutes)) * 10) / 10;
+  QStringList parts;
+  if (hours > 0) parts << QStringLiteral("%1 h").arg(hours);
+  if (minutes > 0) parts << QStringLiteral("%1 min").arg(minutes);
+  if (seconds > 0 || parts.isEmpty()) parts << QStringLiteral("%1 s").arg(seconds);
+  return parts.join(QLatin1Char(' '));
 }
+
+AppError Undecodable(const QString& path, const QString& reason) {
+  return AppError(QStringLiteral("Cannot decode \"%1\": %2").arg(path, reason));
+}
+
+// Why libsndfile could not open a file that is there.
+QString ContentsFault(const QString& path) {
+  const QFileInfo file(path);
+  if (file.isFile() && file.size() == 0) return QStringLiteral("the file is empty");
+  const QString said = QString::fromLocal8Bit(sf_strerror(nullptr));
+  // libsndfile says this of a name ending in .mp3 whose bytes hold no MPEG
+  // stream: the file is there, its contents are the fault.
+  if (file.isFile() && said.startsWith(QLatin1String("File does not exist")))
+    return QStringLiteral("its %1 bytes hold no MP3 stream or other sound that libsndfile reads").arg(file.size());
+  return QStringLiteral("libsndfile reads no sound in it (%1)").arg(said);
+}
+
+SoundFile OpenSound(const QString& path, SF_INFO& info) {
+  SoundFile file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+  if (file) return file;
+  // Missing or unreadable: the system's reason. Anything else is the contents'.
+  if (sf_error(nullptr) == SF_ERR_SYSTEM)
+    throw AppError(QStringLiteral("Cannot open \"%1\": %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr))));
+  throw Undecodable(path, ContentsFault(path));
+}
+
+// Refused before a sample is decoded: no channels, an absurd rate, or a length
+// longer than the cap. The length libsndfile gives is the file's only for a
+// regular file; from a pipe it is whatever the header claims, often "all
+// there is", and the decoding counts instead. Returns the length at 44100 Hz
+// where it is known, else 0.
+int64_t CheckFormat(const QString& path, const SF_INFO& info, int64_t maxFrames) {
+  if (info.channels < 1) throw Undecodable(path, QStringLiteral("it has no sound channels"));
+  if (info.samplerate < kMinSoundRate || info.samplerate > kMaxSoundRate) {
+    throw Undecodable(path, QStringLiteral("its sample rate of %1 Hz is outside %2 to %3 Hz")
+                                .arg(info.samplerate)
+                                .arg(kMinSoundRate)
+                                .arg(kMaxSoundRate));
+  }
+  if (!QFileInfo(path).isFile() || info.frames < 0) return 0;
+  const long double lengthAt44100 = std::ceil(static_cast<long double>(info.frames) * kRate / info.samplerate);
+  if (lengthAt44100 > maxFrames) {
+    throw Undecodable(path, QStringLiteral("it lasts %1, longer than the %2 a sound may last")
+                                .arg(Duration(info.frames, info.samplerate), Duration(maxFrames, kRate)));
+  }
+  return static_cast<int64_t>(lengthAt44100);
+}
+
+// Keeps decoded frames of one or two channels as 16-bit stereo at 44100 Hz,
+// resampling chunk by chunk, so memory holds the result and no more; refuses
+// to keep more than the cap.
+class StereoAt44100 {
+ public:
+  StereoAt44100(const QString& path, int channels, int rate, int64_t maxFrames)
+      : path_(path), channels_(channels), maxFrames_(maxFrames) {
+    if (rate == kRate) return;
+    // Band-limited conversion: linear interpolation would fold the high
+    // partials of a 48 kHz recording back as audible whistles.
+    int error = 0;
+    resampler_.reset(src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error));
+    if (!resampler_) throw Undecodable(path, QString::fromUtf8(src_strerror(error)));
+    ratio_ = static_cast<double>(kRate) / rate;
+    resampled_.resize(static_cast<size_t>(kChunkFrames) * channels);
+  }
+
+  void Add(const float* frames, long count) {
+    if (resampler_) Resample(frames, count, false);
+    else Keep(frames, count);
+  }
+  // The resampler's last frames, held back for the filter.
+  void Finish() {
+    static const float kNothing = 0;
+    if (resampler_) Resample(&kNothing, 0, true);
+  }
+
+  DecodedSound sound;
+
+ private:
+  void Resample(const float* frames, long count, bool last) {
+    SRC_DATA data{};
+    data.data_in = frames;
+    data.input_frames = count;
+    data.src_ratio = ratio_;
+    data.end_of_input = last ? 1 : 0;
+    for (;;) {
+      data.data_out = resampled_.data();
+      data.output_frames = static_cast<long>(resampled_.size()) / channels_;
+      if (const int error = src_process(resampler_.get(), &data); error != 0)
+        throw Undecodable(path_, QString::fromUtf8(src_strerror(error)));
+      Keep(resampled_.data(), data.output_frames_gen);
+      data.data_in += data.input_frames_used * channels_;
+      data.input_frames -= data.input_frames_used;
+      const bool progressed = data.input_frames_used > 0 || data.output_frames_gen > 0;
+      if (!progressed || (data.input_frames == 0 && !last)) return;
+    }
+  }
+
+  void Keep(const float* frames, long count) {
+    if (sound.Frames() + count > maxFrames_) {
+      throw Undecodable(path_, QStringLiteral("it lasts more than the %1 a sound may last").arg(Duration(maxFrames_, kRate)));
+    }
+    // Mono is spread to both channels.
+    for (long i = 0; i < count; ++i) {
+      for (int channel = 0; channel < 2; ++channel)
+        sound.samples.push_back(ToSample(frames[i * channels_ + (channels_ == 1 ? 0 : channel)]));
+    }
+  }
+
+  const QString& path_;
+  const int channels_;
+  const int64_t maxFrames_;
+  std::unique_ptr<SRC_STATE, ResamplerDeleter> resampler_;
+  double ratio_ = 1;
+  std::vector<float> resampled_;
+};
 
 }  // namespace
 
-DecodedSound DecodeSoundFile(const QString& path) {
+DecodedSound DecodeSoundFile(const QString& path, int64_t maxFrames) {
   SF_INFO info{};
-  std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
-  if (!file) {
-    throw AppError(QStringLiteral("Cannot open \"%1\": %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr))));
-  }
-  if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
-    throw AppError(QStringLiteral("Cannot open \"%1\": not a sound file").arg(path));
-  }
-  // Reads in chunks: MP3 streams do not always know their length in advance.
-  std::vector<float> source;
-  std::vector<float> chunk(4096 * static_cast<size_t>(info.channels));
-  for (;;) {
-    const sf_count_t got = sf_readf_float(file.get(), chunk.data(), 4096);
-    if (got <= 0) break;
-    source.insert(source.end(), chunk.begin(), chunk.begin() + got * info.channels);
-  }
-  if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-    throw AppError(QStringLiteral("Cannot decode \"%1\": %2").arg(path, QString::fromLocal8Bit(sf_strerror(file.get()))));
-  }
-  const int64_t inFrames = static_cast<int64_t>(source.size() / info.channels);
-  if (inFrames == 0) throw AppError(QStringLiteral("Cannot decode \"%1\": it holds no sound").arg(path));
-
-  // Mono stays one channel through the resampler and is spread afterwards; of
-  // more channels the first two are kept.
+  const SoundFile file = OpenSound(path, info);
+  const int64_t length = CheckFormat(path, info, maxFrames);
+  // Of more channels than two the first two are kept; mono stays one channel
+  // through the resampler.
   const int channels = info.channels == 1 ? 1 : 2;
-  if (info.channels > 2) {
-    for (int64_t i = 0; i < inFrames; ++i) {
-      source[static_cast<size_t>(2 * i)] = source[static_cast<size_t>(i * info.channels)];
-      source[static_cast<size_t>(2 * i + 1)] = source[static_cast<size_t>(i * info.channels + 1)];
+  StereoAt44100 out(path, channels, info.samplerate, maxFrames);
+  out.sound.samples.reserve(static_cast<size_t>(length) * 2);
+  // Read until the stream ends, whatever length the header gave: a cut MP3
+  // delivers less than its header says.
+  std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * info.channels);
+  for (;;) {
+    const sf_count_t got = sf_readf_float(file.get(), chunk.data(), kChunkFrames);
+    if (got <= 0) break;
+    if (info.channels > 2) {
+      for (sf_count_t i = 0; i < got; ++i) {
+        chunk[static_cast<size_t>(2 * i)] = chunk[static_cast<size_t>(i * info.channels)];
+        chunk[static_cast<size_t>(2 * i + 1)] = chunk[static_cast<size_t>(i * info.channels + 1)];
+      }
     }
-    source.resize(static_cast<size_t>(inFrames) * 2);
+    out.Add(chunk.data(), static_cast<long>(got));
   }
-  if (info.samplerate != kRate) source = Resample(source, channels, info.samplerate, path);
-
-  const int64_t outFrames = static_cast<int64_t>(source.size()) / channels;
-  DecodedSound sound;
-  sound.samples.resize(static_cast<size_t>(outFrames) * 2);
-  for (int64_t i = 0; i < outFrames; ++i) {
-    for (int channel = 0; channel < 2; ++channel) {
-      const float v = source[static_cast<size_t>(i * channels + (channels == 1 ? 0 : channel))];
-      sound.samples[static_cast<size_t>(2 * i + channel)] = ToSample(v);
-    }
-  }
-  return sound;
+  if (sf_error(file.get()) != SF_ERR_NO_ERROR)
+    throw Undecodable(path, QString::fromLocal8Bit(sf_strerror(file.get())));
+  out.Finish();
+  if (out.sound.Frames() == 0) throw Undecodable(path, QStringLiteral("it holds no sound"));
+  return std::move(out.sound);
 }
 
 QString FindSoundFile(const QString& name, const QStringList& dataFolders, QStringList* searched) {

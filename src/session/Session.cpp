@@ -21,6 +21,7 @@ Session::Session(const SessionOptions& options, QObject* parent)
   panel_.ScrollBar1.OnChange = [this] { balance_.ScrollBar1Change(); };
   panel_.ComboBox1.OnChange = [this] { SetMode(ModeFromIndex(panel_.AnalysisMode())); };
   volume_.OnWritten = [this](uint32_t word) { emit volumeWritten(word); };
+  balance_.OnUserVolume = [this](uint32_t word) { emit userVolumeSet(word); };
   guard_.OnError = [this](const QString& message) { emit errorRaised(message); };
   timer1_.OnTimer = [this] {
     if (cycle_.Busy()) return;  // the cycle would drop it: no tick
@@ -63,6 +64,7 @@ void Session::ShutDown() {
   timer1_.SetEnabled(false);
   pulsesWatch_.stop();
   volume_.OnWritten = nullptr;  // no listener hears the end
+  balance_.OnUserVolume = nullptr;
   guard_.OnError = nullptr;
   birds_.reset();
   playback_.reset();  // FormDestroy: a running worker is stopped and waited for

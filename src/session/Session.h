@@ -96,6 +96,7 @@ class Session : public QObject, private AcquisitionSteps {
   GeneratorParameters& generator() { return generator_; }
   WaveVolume& volume() { return volume_; }
   const WaveVolume& volume() const { return volume_; }
+  Balance& balance() { return balance_; }
   Unit1State& unit() { return *unit_; }
   const Unit1State& unit() const { return *unit_; }
   ReductionState& reduction() { return reduction_; }
@@ -124,6 +125,9 @@ class Session : public QObject, private AcquisitionSteps {
   void stateChanged(const earsight::SessionState& state);
   void errorRaised(const QString& message);
   void volumeWritten(uint32_t word);
+  // The user set the volume (the Volume field, the balance bar by hand): the
+  // word to keep between runs. A cue's balance and muting are not told here.
+  void userVolumeSet(uint32_t word);
   // After each timer tick the cycle ran (not one it dropped as busy), failed or not.
   void tickDone();
 

@@ -135,7 +135,7 @@ TEST(AnalyseCommand, NumbersAreThoseOfThePassAndReadBackExactly) {
   const QJsonObject json = Parse(run.out);
 
   AnalysisRig rig;
-  rig.volume.SetWord(300u | (100u << 16));
+  rig.balance.SetUserVolume(300, 100);
   rig.unit->FrameBitmap = LoadBitmapFile(image);
   LoadPixels(*rig.unit, rig.panel.canvas);
   rig.SetMode(1);

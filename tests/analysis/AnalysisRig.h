@@ -18,12 +18,12 @@ namespace earsight::testing {
 
 // The analysis pass wired as the program wires it, without windows: a fresh
 // state, the main panel's models that show the result, the tram balance it
-// cues, and an output volume of 300 left, 100 right. The bird sweep is left to
-// each test (cues().BirdSweep).
+// cues, and the user's output volume of 300 left, 100 right (the Volume field at
+// their average, 200). The bird sweep is left to each test (cues().BirdSweep).
 struct AnalysisRig {
   std::unique_ptr<Unit1State> unit = std::make_unique<Unit1State>();
   MainPanel panel;
-  WaveVolume volume{300u | (100u << 16)};
+  WaveVolume volume;
   Balance balance{volume, panel.ScrollBar1, panel.DDSpinEdit1};
   Reduction reduction{*unit};
   AnalysisPresenter presenter{panel};
@@ -33,6 +33,7 @@ struct AnalysisRig {
     pass.analysed.Add([this](const AnalysisResult& result) { presenter.Show(result); });
     panel.ScrollBar1.OnChange = [this] { balance.ScrollBar1Change(); };
     panel.DDSpinEdit1.OnChange = [this] { balance.DDSpinEdit1Change(); };
+    balance.SetUserVolume(300, 100);
   }
 
   // One pass in the mode selected in the panel, as the program runs it.

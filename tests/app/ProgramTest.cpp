@@ -14,6 +14,7 @@
 #include "generator/Form2.h"
 #include "AviWriter.h"
 #include "support/Fakes.h"
+#include "support/TemporarySettings.h"
 
 namespace earsight {
 namespace {
@@ -73,21 +74,73 @@ TEST(Program, SoundGeneratorButtonShowsTheGeneratorWithoutModality) {
   EXPECT_EQ(program.form2->geometry(), where);
 }
 
-TEST(Program, VolumeIsKeptInTheUsersSettingsBetweenRuns) {
+// What the user set with the Volume field and the balance bar is kept; muting
+// at the end is not.
+TEST(Program, TheUsersVolumeIsKeptInTheSettingsBetweenRuns) {
+  testing::TemporarySettings settings;
   QTemporaryDir dir;
   testing::RecordingMessages messages;
   ProgramOptions options = Options(dir, &messages);
   options.persistentVolume = true;
-  QSettings().remove(QStringLiteral("output/volume"));
   {
     Program first(options);
     EXPECT_EQ(first.volume.Word(), 0xFFFFFFFFu);  // full on the first run
-    SetWaveVolume(first.volume, 1234, 4321);
+    first.Show();
+    first.panel.DDSpinEdit1.SetValue(2000);
+    first.panel.ScrollBar1.SetPosition(75);
+    EXPECT_EQ(first.volume.Word(), 1000u | (3000u << 16));
+    first.Act(KeyAction::Mute);
+    EXPECT_EQ(first.volume.Word(), 0u);
   }
   Program second(options);
-  EXPECT_EQ(second.volume.Left(), 1234);
-  EXPECT_EQ(second.volume.Right(), 4321);
-  QSettings().remove(QStringLiteral("output/volume"));
+  EXPECT_EQ(second.volume.Left(), 1000);
+  EXPECT_EQ(second.volume.Right(), 3000);
+  second.Show();
+  EXPECT_EQ(second.panel.DDSpinEdit1.Text(), QStringLiteral("2000"));
+}
+
+// The bundled street, analysed tick after tick in mode 0 as a long run does:
+// each balance splits the user's level again, so none of them lowers it, and
+// the saved volume, and with it the next run, stays as the user set it.
+TEST(Program, ModeZeroTicksLeaveTheUsersVolumeAsTheUserSetIt) {
+  const struct {
+    uint16_t left, right;
+    bool clamps;  // the street's balance asks more than 65535 of one side
+  } cases[] = {{65535, 65535, true}, {20000, 60000, false}, {30000, 10000, false}, {1, 1, false}, {0, 0, false}};
+  for (const auto& c : cases) {
+    const uint32_t word = c.left | (static_cast<uint32_t>(c.right) << 16);
+    const int total = c.left + c.right;
+    testing::TemporarySettings settings;
+    QSettings().setValue(QStringLiteral("output/volume"), word);
+    QTemporaryDir dir;
+    testing::RecordingMessages messages;
+    testing::FakeCaptureDriver driver;
+    driver.frame = LoadBitmapFile(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/08.05.2007 - 17.33.19.bmp"));
+    ProgramOptions options = Options(dir, &messages, &driver);
+    options.persistentVolume = true;
+    {
+      Program program(options);
+      program.Show();
+      EXPECT_EQ(program.volume.Word(), word) << total;
+      program.panel.ComboBox1.SetItemIndex(0);
+      Session& session = program.session();
+      ASSERT_TRUE(session.Guarded([&] { session.Button1Click(); })) << messages.errors.join(' ').toStdString();
+      int shortTicks = 0, clampedTicks = 0;
+      for (int tick = 0; tick < 50; ++tick) {
+        ASSERT_TRUE(session.Guarded([&] { session.Timer1Timer(); })) << messages.errors.join(' ').toStdString();
+        const int left = program.volume.Left(), right = program.volume.Right();
+        if (left == 65535 || right == 65535) ++clampedTicks;
+        else if (left + right < total - 1) ++shortTicks;
+      }
+      EXPECT_EQ(shortTicks, 0) << total;
+      EXPECT_EQ(clampedTicks > 0, c.clamps) << total;
+      EXPECT_NE(program.panel.ScrollBar1.Position(), 50) << "the street is not centred";
+      ASSERT_TRUE(session.Guarded([&] { session.Button1Click(); }));
+      EXPECT_EQ(QSettings().value(QStringLiteral("output/volume")).toUInt(), word) << total;
+    }
+    Program next(options);
+    EXPECT_EQ(next.volume.Word(), word) << total;
+  }
 }
 
 // A real "Once" through the window, with the Qt capture driver and no camera:

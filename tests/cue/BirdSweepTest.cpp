@@ -79,7 +79,7 @@ TEST_F(Sweep, ExtremesPlaceTheSongsAndScaleTheirLoudness) {
   for (int x = 0; x <= 10; ++x) rig.unit->Bands[x][1] = 0.25;
   rig.unit->Bands[10][1] = 1.0;  // largest at the right edge
   rig.unit->Bands[4][1] = 0.0;   // smallest at column 4
-  rig.volume.SetWord(65535u | (65535u << 16));
+  rig.balance.SetUserVolume(65535, 65535);
   Run();
   const BirdBand& b = bands[0];
   EXPECT_EQ(b.MaxCol, 10);
@@ -93,7 +93,7 @@ TEST_F(Sweep, ExtremesPlaceTheSongsAndScaleTheirLoudness) {
 
 TEST_F(Sweep, LevelProductsRoundHalvesToEven) {
   // Volume 10 + 10: half the total is 10; a flat band puts it all on the left.
-  rig.volume.SetWord(10u | (10u << 16));
+  rig.balance.SetUserVolume(10, 10);
   for (int x = 0; x <= 10; ++x) {
     rig.unit->Bands[x][1] = 0.25;  // 10 x 0.25 = 2.5 -> 2
     rig.unit->Bands[x][2] = 0.75;  // 10 x 0.75 = 7.5 -> 8

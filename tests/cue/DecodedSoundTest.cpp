@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <random>
 #include <vector>
 
+#include "core/Errors.h"
 #include "cue/DecodedSound.h"
 
 namespace earsight {
@@ -94,6 +99,124 @@ TEST(DecodedSound, At44100HzEverySampleIsKeptBitForBit) {
   WriteWav(monoPath, 44100, 1, mono);
   EXPECT_EQ(DecodeSoundFile(monoPath).samples,
             (std::vector<int16_t>{-32768, -32768, 32767, 32767, -1, -1, 1, 1, 12345, 12345, -23456, -23456}));
+}
+
+// The tram sound's file as users have met it: each case writes a real
+// "Tramvai.mp3" and expects either its decoded length or a message that names
+// the file and says why.
+struct TramFileCase {
+  const char* name;
+  std::function<void(const QString& path)> write;
+  int64_t decodedFrames;  // 0: refused
+  const char* message;    // the refusal after "Cannot decode "PATH": ", or a part of it
+};
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray BundledMp3(qsizetype length) {
+  QFile file(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/Tramvai.mp3"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.read(length);
+}
+
+QByteArray RandomBytes(int count) {
+  std::mt19937 random(11);
+  QByteArray bytes(count, '\0');
+  for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+void WriteSilence(const QString& path, int rate, int channels, int64_t frames) {
+  WriteWav(path, rate, channels, std::vector<int16_t>(static_cast<size_t>(frames * channels), 0));
+}
+
+class TramFile : public ::testing::TestWithParam<TramFileCase> {};
+
+TEST_P(TramFile, DecodesOrSaysWhyNot) {
+  const TramFileCase& c = GetParam();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Tramvai.mp3"));
+  c.write(path);
+  if (c.decodedFrames > 0) {
+    EXPECT_EQ(DecodeSoundFile(path).Frames(), c.decodedFrames);
+    return;
+  }
+  try {
+    DecodeSoundFile(path);
+    ADD_FAILURE() << "decoded";
+  } catch (const AppError& e) {
+    const QString message = e.Message();
+    if (!QFile::exists(path)) {
+      EXPECT_EQ(message, QStringLiteral("Cannot open \"%1\": %2").arg(path, QLatin1String(c.message)));
+      return;
+    }
+    // The file is there: whatever is wrong with it, it is not missing.
+    const QString opening = QStringLiteral("Cannot decode \"%1\": ").arg(path);
+    EXPECT_TRUE(message.startsWith(opening)) << message.toStdString();
+    EXPECT_TRUE(message.mid(opening.size()).startsWith(QLatin1String(c.message))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1String("exist"))) << message.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TramFile,
+    ::testing::Values(
+        TramFileCase{"Missing", [](const QString&) {}, 0, "System error : No such file or directory."},
+        TramFileCase{"Empty", [](const QString& p) { WriteBytes(p, {}); }, 0, "the file is empty"},
+        TramFileCase{"RandomBytes", [](const QString& p) { WriteBytes(p, RandomBytes(5000)); }, 0,
+                     "its 5000 bytes hold no MP3 stream or other sound that libsndfile reads"},
+        // Cut inside the first frames: no stream to find.
+        TramFileCase{"CutAt1000Bytes", [](const QString& p) { WriteBytes(p, BundledMp3(1000)); }, 0,
+                     "its 1000 bytes hold no MP3 stream or other sound that libsndfile reads"},
+        // Its header still says six seconds; what is there is decoded, no more.
+        TramFileCase{"CutAt1500Bytes", [](const QString& p) { WriteBytes(p, BundledMp3(1500)); }, 1199, nullptr},
+        TramFileCase{"CutAt20000Bytes", [](const QString& p) { WriteBytes(p, BundledMp3(20000)); }, 66863, nullptr},
+        TramFileCase{"Whole", [](const QString& p) { WriteBytes(p, BundledMp3(1 << 20)); }, 264600, nullptr},
+        // 400 KB that would have been 83 minutes at 44100 Hz.
+        TramFileCase{"WavAt20Hz", [](const QString& p) { WriteSilence(p, 20, 2, 100000); }, 0,
+                     "its sample rate of 20 Hz is outside 1000 to 768000 Hz"},
+        TramFileCase{"LongerThanTheCap", [](const QString& p) { WriteSilence(p, 1000, 1, 601000); }, 0,
+                     "it lasts 10 min 1 s, longer than the 10 min a sound may last"},
+        TramFileCase{"HoursLong", [](const QString& p) { WriteSilence(p, 1000, 1, 5000000); }, 0,
+                     "it lasts 1 h 23 min 20 s, longer than the 10 min a sound may last"},
+        // 500 x 44.1 frames, and the one more that libsamplerate gives at this ratio.
+        TramFileCase{"ShortWavAtTheLowestRate", [](const QString& p) { WriteSilence(p, 1000, 2, 500); }, 22051,
+                     nullptr},
+        TramFileCase{"ShortWav", [](const QString& p) { WriteSilence(p, 44100, 2, 4410); }, 4410, nullptr}),
+    [](const ::testing::TestParamInfo<TramFileCase>& info) { return std::string(info.param.name); });
+
+// A sound through a pipe tells no length (an AU stream of unknown size here):
+// the decoding counts, and stops at the cap rather than holding all there is.
+TEST(DecodedSound, AStreamOfUnknownLengthIsCappedWhileItIsDecoded) {
+  const struct {
+    int64_t frames;
+    int64_t decodedFrames;  // 0: refused
+  } cases[] = {{22050, 22050}, {88200, 0}};
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    QByteArray au(".snd");
+    for (const uint32_t field : {24u, 0xFFFFFFFFu, 3u, 44100u, 1u})  // offset, size unknown, 16-bit, rate, mono
+      for (int shift = 24; shift >= 0; shift -= 8) au.append(static_cast<char>((field >> shift) & 0xFF));
+    au.append(QByteArray(static_cast<qsizetype>(c.frames) * 2, '\0'));
+    const QString source = dir.filePath(QStringLiteral("stream.au"));
+    WriteBytes(source, au);
+    const QString pipe = dir.filePath(QStringLiteral("Tramvai.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess writer;  // ends by SIGPIPE when the decoding stops reading early
+    writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > \"$1\""), source, pipe});
+    ASSERT_TRUE(writer.waitForStarted());
+    try {
+      EXPECT_EQ(DecodeSoundFile(pipe, 44100).Frames(), c.decodedFrames) << c.frames;
+    } catch (const AppError& e) {
+      EXPECT_EQ(c.decodedFrames, 0) << e.what();
+      EXPECT_EQ(e.Message(), QStringLiteral("Cannot decode \"%1\": it lasts more than the 1 s a sound may last").arg(pipe));
+    }
+    EXPECT_TRUE(writer.waitForFinished(30000));
+  }
 }
 
 }  // namespace
