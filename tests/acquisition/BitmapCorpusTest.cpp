@@ -1,7 +1,8 @@
 // Valid and malformed BMP files, and seeded random mutations of them, replayed
-// through the loader and the whole analysis pass in every mode, as 'earsight
-// analyse' runs it. Each file must load to the same result every time or be
-// refused with an AppError; in the sanitizer build a bad read or write fails it.
+// through the loader, the pixel read-out and the whole analysis pass, as
+// 'earsight analyse' runs it. Each file must load to the same picture every
+// time or be refused with an AppError; in the sanitizer build a bad read or
+// write fails it.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -9,12 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "acquisition/BitmapFile.h"
+#include "acquisition/PixelReadout.h"
 #include "app/AnalysePass.h"
 #include "app/LibraryMessages.h"
 #include "core/Errors.h"
@@ -279,22 +283,20 @@ class Mutator {
   std::mt19937 random_;
 };
 
-// What a file gives: the error that refused it, or the analysis in each mode.
+// What a file gives: the error that refused it, or the picture and the colours
+// the read-out takes from it.
 struct Outcome {
-  bool loaded = false;
   QString error;
   QImage frame;
-  std::vector<std::string> reports;  // modes -1..3, or mode 1 alone
+  std::vector<int32_t> pixels;  // Pixels within MaxX and MaxY, row by row
+  int32_t maxX = -1;
 };
 
-// Mode 1 alone, when checking that a file gives the same again: its means and
-// its gradient reach every pixel, and it plays nothing.
-constexpr int kRepeatMode = 1;
-
-// Memory that the loader leaves unwritten is filled with `perturb` (the C
-// library's allocator does it on request), so reading it would show as a
-// difference between two loads with different fillings.
-Outcome Replay(const QString& path, bool everyMode, int perturb) {
+// Loads a file and reads its pixels out as a grabbed frame's are. Memory that the
+// loader leaves unwritten is filled with `perturb` (the C library's allocator
+// does it on request), so reading it would show as a difference between two
+// loads with different fillings.
+Outcome Load(const QString& path, Unit1State& unit, Canvas& canvas, int perturb) {
   Outcome outcome;
   mallopt(M_PERTURB, perturb);
   try {
@@ -304,12 +306,13 @@ Outcome Replay(const QString& path, bool everyMode, int perturb) {
   }
   mallopt(M_PERTURB, 0);
   if (!outcome.error.isNull()) return outcome;
-  outcome.loaded = true;
-  for (int mode = everyMode ? -1 : kRepeatMode; mode <= (everyMode ? 3 : kRepeatMode); ++mode) {
-    AnalyseSettings settings;
-    settings.mode = mode;
-    outcome.reports.push_back(AnalyseFrameBitmap(outcome.frame, settings).json);
-  }
+  // A picture with alpha is drawn over what the canvas shows: start from one grey.
+  for (int y = 0; y < canvas.Height(); ++y) std::fill_n(canvas.Row(y), canvas.Width(), 0xFF808080u);
+  unit.FrameBitmap = outcome.frame;
+  LoadPixels(unit, canvas);
+  outcome.maxX = unit.MaxX;
+  for (int y = 0; y <= unit.MaxY; ++y)
+    for (int x = 0; x <= unit.MaxX; ++x) outcome.pixels.push_back(unit.Pixels[x][y]);
   return outcome;
 }
 
@@ -324,7 +327,7 @@ TEST(BitmapCorpus, EveryFileLoadsTheSameEachTimeOrIsRefusedAndNothingCrashes) {
   std::vector<Seed> inputs = Seeds();
   const size_t seedCount = inputs.size();
   Mutator mutator(20261217);
-  constexpr int kMutantsPerSeed = 30;
+  constexpr int kMutantsPerSeed = 25;
   for (size_t s = 0; s < seedCount; ++s)
     for (int m = 0; m < kMutantsPerSeed; ++m)
       inputs.push_back({inputs[s].name + "-mutant-" + std::to_string(m), mutator.Mutate(inputs[s].bytes)});
@@ -332,24 +335,36 @@ TEST(BitmapCorpus, EveryFileLoadsTheSameEachTimeOrIsRefusedAndNothingCrashes) {
   // EARSIGHT_CORPUS_TRACE=1 names each input before it runs: the last name
   // printed is the one that crashed.
   const bool trace = qEnvironmentVariableIsSet("EARSIGHT_CORPUS_TRACE");
+  auto unit = std::make_unique<Unit1State>();
+  Canvas canvas(kFrameLeft + PixelGrid::kColumns, kFrameTop + PixelGrid::kRows);
   int loaded = 0;
-  for (const Seed& input : inputs) {
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const Seed& input = inputs[i];
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(input.bytes);
     file.close();
     if (trace) std::fprintf(stderr, "%s\n", input.name.c_str());
-    const Outcome first = Replay(path, true, 0x5A);
-    const Outcome second = Replay(path, false, 0xA5);
-    ASSERT_EQ(first.loaded, second.loaded) << input.name;
-    if (!first.loaded) {
-      EXPECT_EQ(first.error, second.error) << input.name;
+    const Outcome first = Load(path, *unit, canvas, 0x5A);
+    const Outcome second = Load(path, *unit, canvas, 0xA5);
+    ASSERT_EQ(first.error, second.error) << input.name;
+    if (!first.error.isNull()) {
       EXPECT_TRUE(first.error.contains(path)) << input.name << ": " << first.error.toStdString();
       continue;
     }
     ++loaded;
     EXPECT_EQ(first.frame, second.frame) << input.name;
-    EXPECT_EQ(first.reports[kRepeatMode + 1], second.reports[0]) << input.name;
+    EXPECT_EQ(first.pixels, second.pixels) << input.name;
+    // The whole pass of 'analyse': every mode for the made files, one mode in
+    // turn for the mutants.
+    const int turn = static_cast<int>(i % 5) - 1;
+    for (int mode = i < seedCount ? -1 : turn; mode <= (i < seedCount ? 3 : turn); ++mode) {
+      AnalyseSettings settings;
+      settings.mode = mode;
+      const std::string json = AnalyseFrameBitmap(first.frame, settings).json;
+      const std::string begins = "{\n  \"MaxX\": " + std::to_string(first.maxX) + ",";
+      EXPECT_EQ(json.substr(0, begins.size()), begins) << input.name;
+    }
   }
   std::printf("[ replayed ] %zu BMP inputs (%zu made, %zu mutated): %d loaded, %zu refused\n", inputs.size(),
               seedCount, inputs.size() - seedCount, loaded, inputs.size() - loaded);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -110,6 +111,23 @@ TEST_F(SnapshotFaults, AFolderThatCannotHoldFilesIsNamedWithTheReason) {
   }
   QFile plain(plainFile);
   EXPECT_EQ(plain.size(), 0);  // left as it was
+}
+
+// The headless run meets the same folder and says the same.
+TEST_F(SnapshotFaults, TheHeadlessRunNamesAFolderThatIsAFile) {
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  run.setProcessEnvironment(env);
+  run.start(QStringLiteral(EARSIGHT_BINARY),
+            {QStringLiteral("run"), QStringLiteral("--snapshot-dir"), plainFile, QStringLiteral("--source"),
+             QStringLiteral("fallback"), QStringLiteral("--once"), QStringLiteral("--audio-out"),
+             dir.filePath(QStringLiteral("once.wav"))});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  EXPECT_EQ(run.exitCode(), 1);
+  const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+  EXPECT_TRUE(err.contains(QStringLiteral("the snapshot folder \"%1/\" is not a folder").arg(plainFile)))
+      << err.toStdString();
 }
 
 TEST_F(SnapshotFaults, ASnapshotOnAFullDiskSaysWhyAndLeavesNoFile) {
