@@ -246,14 +246,21 @@ class Mutator {
                                                0xFFFFFFFF, 0xFFFFFFFE, 40,         108,        124};
     // The fields of the file header and of the 40-byte header.
     static constexpr int kFields[] = {2, 10, 14, 18, 22, 26, 28, 30, 34, 46, 50, 54, 58};
+    // One draw a statement: the order of the draws must not depend on the compiler.
     const int size = static_cast<int>(bytes.size());
     switch (Below(7)) {
-      case 0:
-        if (size > 0) bytes[Below(size)] = char(uint8_t(bytes[Below(size)]) ^ (1u << Below(8)));
+      case 0: {
+        const int at = Below(size);
+        const int bit = Below(8);
+        if (size > 0) bytes[at] = char(uint8_t(bytes[at]) ^ (1u << bit));
         break;
-      case 1:
-        if (size > 0) bytes[Below(size)] = char(random_() & 0xFF);
+      }
+      case 1: {
+        const int at = Below(size);
+        const char value = char(random_() & 0xFF);
+        if (size > 0) bytes[at] = value;
         break;
+      }
       case 2: {
         const int at = kFields[Below(static_cast<int>(std::size(kFields)))];
         const uint32_t value = Below(4) == 0 ? random_() : kBoundaries[Below(static_cast<int>(std::size(kBoundaries)))];
@@ -268,13 +275,19 @@ class Mutator {
         break;
       case 5: {
         const int from = Below(size + 1);
-        for (int at = from; at < std::min(size, from + 1 + Below(32)); ++at) bytes[at] = char(random_() & 0xFF);
+        const int end = std::min(size, from + 1 + Below(32));
+        for (int at = from; at < end; ++at) bytes[at] = char(random_() & 0xFF);
         break;
       }
       default: {
         const int at = Below(size + 1);
-        if (Below(2) == 0) bytes.remove(at, 1 + Below(8));
-        else bytes.insert(at, QByteArray(1 + Below(8), char(random_() & 0xFF)));
+        const int count = 1 + Below(8);
+        if (Below(2) == 0) {
+          bytes.remove(at, count);
+        } else {
+          const char value = char(random_() & 0xFF);
+          bytes.insert(at, QByteArray(count, value));
+        }
         break;
       }
     }
@@ -332,8 +345,8 @@ TEST(BitmapCorpus, EveryFileLoadsTheSameEachTimeOrIsRefusedAndNothingCrashes) {
     for (int m = 0; m < kMutantsPerSeed; ++m)
       inputs.push_back({inputs[s].name + "-mutant-" + std::to_string(m), mutator.Mutate(inputs[s].bytes)});
 
-  // EARSIGHT_CORPUS_TRACE=1 names each input before it runs: the last name
-  // printed is the one that crashed.
+  // EARSIGHT_CORPUS_TRACE=1 names each input before it runs (the last name
+  // printed is the one that crashed) and tells how it loaded.
   const bool trace = qEnvironmentVariableIsSet("EARSIGHT_CORPUS_TRACE");
   auto unit = std::make_unique<Unit1State>();
   Canvas canvas(kFrameLeft + PixelGrid::kColumns, kFrameTop + PixelGrid::kRows);
@@ -347,6 +360,7 @@ TEST(BitmapCorpus, EveryFileLoadsTheSameEachTimeOrIsRefusedAndNothingCrashes) {
     if (trace) std::fprintf(stderr, "%s\n", input.name.c_str());
     const Outcome first = Load(path, *unit, canvas, 0x5A);
     const Outcome second = Load(path, *unit, canvas, 0xA5);
+    if (trace) std::fprintf(stderr, "  %s\n", first.error.isNull() ? "loaded" : qPrintable(first.error));
     ASSERT_EQ(first.error, second.error) << input.name;
     if (!first.error.isNull()) {
       EXPECT_TRUE(first.error.contains(path)) << input.name << ": " << first.error.toStdString();
