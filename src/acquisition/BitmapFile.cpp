@@ -1,9 +1,11 @@
 #include "BitmapFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSaveFile>
 
 #include "core/Errors.h"
 
@@ -21,7 +23,8 @@ uint16_t Read16(const QByteArray& b, int at) {
 
 // BMP files are checked against their own header before any decoder sees them:
 // a claimed size beyond reason is refused, and uncompressed pixel data that the
-// file is too short to hold is a truncated file (decoders pad it silently).
+// file is too short to hold is a truncated file (decoders would leave the rest
+// of the picture as they found it).
 void CheckBmpHeader(const QString& path, qint64 fileSize) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;
@@ -51,12 +54,43 @@ void CheckBmpHeader(const QString& path, qint64 fileSize) {
                        .arg(height)
                        .arg(kMaxImageSide));
   }
-  if (compression == 0 && bits > 0) {
+  // Uncompressed, plain or with colour masks.
+  const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+  if (uncompressed && bits > 0) {
     const int64_t stride = ((width * bits + 31) / 32) * 4;
     if (static_cast<int64_t>(dataOffset) + stride * height > fileSize) {
       throw AppError(QStringLiteral("Cannot load \"%1\": not a valid bitmap (the file is truncated)").arg(path));
     }
   }
+}
+
+// A palette may list fewer colours than its pixels' indices reach, and drawing
+// such an image reads past the table. The entries left out are black, as the
+// Windows loader takes them, so the same file always gives the same picture.
+void PadColourTable(QImage& image) {
+  const QImage::Format format = image.format();
+  if (format != QImage::Format_Indexed8 && format != QImage::Format_Mono && format != QImage::Format_MonoLSB) return;
+  const int indices = 1 << image.depth();
+  if (image.colorCount() >= indices) return;
+  QList<QRgb> table = image.colorTable();
+  table.resize(indices, qRgb(0, 0, 0));
+  image.setColorTable(table);
+}
+
+constexpr int kAllocationLimitMiB = 256;
+
+// Decoders leave the pixels they never reach (runs that skip some, data that
+// ends early) as the memory held them. Handed a cleared picture of the shape
+// they decode to, they fill that one instead, so the pixels left out are black
+// and a file always gives one picture. Null when the shape is not known or is
+// beyond the allocation limit (the reader then refuses it).
+QImage ClearedPicture(const QSize& size, QImage::Format format) {
+  if (!size.isValid() || size.isEmpty() || format == QImage::Format_Invalid) return QImage();
+  const int64_t rowBytes = (int64_t(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+  if (rowBytes * size.height() >= int64_t(kAllocationLimitMiB) << 20) return QImage();
+  QImage picture(size, format);
+  picture.fill(0);
+  return picture;
 }
 
 }  // namespace
@@ -71,7 +105,7 @@ QImage LoadBitmapFile(const QString& path) {
   QImageReader reader(path);
   reader.setAutoTransform(false);
   // A header may claim any size: refuse absurd ones before any pixel is allocated.
-  reader.setAllocationLimit(256);
+  reader.setAllocationLimit(kAllocationLimitMiB);
   const QSize claimed = reader.size();
   if (claimed.isValid() && (claimed.width() > kMaxImageSide || claimed.height() > kMaxImageSide)) {
     throw AppError(QStringLiteral("Cannot load \"%1\": its header claims %2 x %3 pixels, more than %4 a side")
@@ -80,19 +114,37 @@ QImage LoadBitmapFile(const QString& path) {
                        .arg(claimed.height())
                        .arg(kMaxImageSide));
   }
-  QImage image;
+  QImage image = ClearedPicture(claimed, reader.imageFormat());
   if (!reader.read(&image) || image.isNull()) {
     throw AppError(QStringLiteral("Cannot load \"%1\": not a valid bitmap (%2)").arg(path, reader.errorString()));
   }
+  PadColourTable(image);
   return image;
 }
 
 void SaveBitmapFile(const QImage& image, const QString& path) {
-  QImageWriter writer(path, "bmp");
+  const auto fail = [&path](const QString& reason) {
+    throw AppError(QStringLiteral("Cannot create file \"%1\": %2").arg(path, reason));
+  };
   const QImage rgb = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB888);
-  if (rgb.isNull() || !writer.write(rgb)) {
-    throw AppError(QStringLiteral("Cannot create file \"%1\": %2").arg(path, writer.errorString()));
+  if (rgb.isNull()) fail(QStringLiteral("the frame is empty"));
+  QBuffer encoded;
+  encoded.open(QIODevice::WriteOnly);
+  QImageWriter writer(&encoded, "bmp");
+  if (!writer.write(rgb)) fail(writer.errorString());
+  // Written under a temporary name beside it and renamed when complete, so a
+  // failed save leaves neither a partial file nor a damaged older one.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
+  // A write can take only part of the data without an error (the disk filled
+  // up): the next one then fails with the system's reason.
+  const QByteArray& bytes = encoded.data();
+  for (qsizetype done = 0; done < bytes.size();) {
+    const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+    if (written <= 0) fail(file.errorString());
+    done += written;
   }
+  if (!file.commit()) fail(file.errorString());
 }
 
 }  // namespace earsight

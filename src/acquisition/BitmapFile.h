@@ -6,11 +6,15 @@
 namespace earsight {
 
 // Loads an image file as a frame bitmap. Raises AppError naming the file when it
-// is missing, unreadable, not an image, or claims a size beyond kMaxSide pixels
-// a side (refused before its pixels are allocated).
+// is missing, unreadable, not an image, truncated, or claims a size beyond
+// kMaxImageSide pixels a side (refused before its pixels are allocated). The
+// same file always gives the same picture: colours missing from a short palette
+// and pixels the file does not reach are black.
 QImage LoadBitmapFile(const QString& path);
 
-// Saves a frame bitmap as a 24-bit BMP file; raises AppError naming the file.
+// Saves a frame bitmap as a 24-bit BMP file, complete or not at all (an older
+// file of that name stays as it was); raises AppError naming the file, with the
+// system's reason.
 void SaveBitmapFile(const QImage& image, const QString& path);
 
 inline constexpr int kMaxImageSide = 16384;

@@ -1,6 +1,7 @@
 #include "FrameGrabber.h"
 
 #include "BitmapFile.h"
+#include "core/Errors.h"
 
 namespace earsight {
 
@@ -19,13 +20,16 @@ void FrameGrabber::GrabFrame() {
 }
 
 void FrameGrabber::LoadFallback() {
-  folder_.Prepare();
-  unit_.FrameBitmap = LoadBitmapFile(folder_.FallbackFramePath());
+  const QString path = folder_.FallbackFramePath();
+  const QString problem = folder_.Prepare();
+  if (!problem.isEmpty()) throw AppError(QStringLiteral("Cannot open file \"%1\": %2").arg(path, problem));
+  unit_.FrameBitmap = LoadBitmapFile(path);
 }
 
 void FrameGrabber::SaveSnapshot() {
-  folder_.Prepare();
+  const QString problem = folder_.Prepare();
   const QString path = folder_.Path() + SnapshotName(Locale, Now()) + QLatin1String(".bmp");
+  if (!problem.isEmpty()) throw AppError(QStringLiteral("Cannot create file \"%1\": %2").arg(path, problem));
   SaveBitmapFile(unit_.FrameBitmap, path);
   lastSnapshot_ = path;
 }

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QRegularExpression>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace earsight {
 
@@ -33,6 +36,18 @@ QString SafeFileName(QString name) {
   return name;
 }
 
+// Makes the folder and its missing parents, one at a time, so that the reason
+// for a failure is the one of the step that failed. What is wrong with it, or "".
+QString MakeFolder(const QString& path) {
+  const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+  for (qsizetype end = 1; end <= native.size(); ++end) {
+    if (end < native.size() && native[end] != '/') continue;
+    if (::mkdir(native.left(end).constData(), 0777) != 0 && errno != EEXIST)
+      return QStringLiteral("cannot be made: %1").arg(qt_error_string(errno));
+  }
+  return QFileInfo(path).isDir() ? QString() : QStringLiteral("is not a folder");
+}
+
 }  // namespace
 
 QString SnapshotName(const QLocale& locale, const QDateTime& when) {
@@ -51,9 +66,10 @@ QString SnapshotFolder::DefaultPath() {
   return pictures + QLatin1String("/earsight/");
 }
 
-void SnapshotFolder::Prepare() {
-  if (prepared_ && QFile::exists(FallbackFramePath())) return;
-  QDir().mkpath(path_);
+QString SnapshotFolder::Prepare() {
+  if (prepared_ && QFile::exists(FallbackFramePath())) return {};
+  const QString problem = MakeFolder(path_);
+  if (!problem.isEmpty()) return QStringLiteral("the snapshot folder \"%1\" %2").arg(path_, problem);
   if (!QFile::exists(FallbackFramePath())) {
     const QString bundled = QStringLiteral(":/earsight/") + QLatin1String(kFallbackFrameName);
     if (QFile::copy(bundled, FallbackFramePath())) {
@@ -62,6 +78,7 @@ void SnapshotFolder::Prepare() {
     }
   }
   prepared_ = true;
+  return {};
 }
 
 }  // namespace earsight

@@ -29,8 +29,10 @@ class SnapshotFolder {
   const QString& Path() const { return path_; }
   QString FallbackFramePath() const { return path_ + QLatin1String(kFallbackFrameName); }
   // Creates the folder and puts the bundled fallback frame there if it is missing.
-  // Failures are left for the read or write that follows to report.
-  void Prepare();
+  // Returns why the folder cannot hold files (it is a file, or cannot be made,
+  // with the system's reason), or an empty string. A failed copy of the bundled
+  // frame is left for the read that follows to report.
+  QString Prepare();
 
  private:
   QString path_;

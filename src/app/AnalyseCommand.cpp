@@ -6,18 +6,13 @@
 // user's settings are neither read nor written.
 #include <QStringList>
 #include <cstdio>
-#include <exception>
-#include <string>
-#include <vector>
 
+#include "AnalysePass.h"
 #include "Commands.h"
-#include "HeadlessParts.h"
-#include "JsonWriter.h"
+#include "LibraryMessages.h"
+#include "StdoutResult.h"
 #include "acquisition/BitmapFile.h"
-#include "audio/PacedClockBackend.h"
 #include "core/Errors.h"
-#include "session/Session.h"
-#include "platform/PlotSeries.h"
 
 namespace earsight {
 
@@ -48,14 +43,13 @@ constexpr char kHelp[] =
     "Numbers read back exactly.\n"
     "\n"
     "Exit status: 0 the pass completed, 1 it ended with an error (the JSON is\n"
-    "still printed), 2 bad usage or an unreadable image.\n";
+    "still printed) or the JSON could not be written, 2 bad usage or an\n"
+    "unreadable image. Messages go to stderr, one line each; the libraries' own\n"
+    "warnings are shown only with EARSIGHT_DEBUG=1.\n";
 
 struct AnalyseOptions {
   QString image;
-  int mode = 3;
-  int left = 65535;
-  int right = 65535;
-  int currentBand = 1;
+  AnalyseSettings pass;
 };
 
 // Fills options from a parsed command line; returns an error text for bad usage.
@@ -63,88 +57,21 @@ QString Read(const CommandLine& line, AnalyseOptions& options) {
   const QStringList positional = line.Positional();
   if (positional.size() > 1) return QStringLiteral("unexpected argument '%1'").arg(positional[1]);
   for (const QString& value : line.Values("mode"))
-    if (!ParseInt(value, -1, 3, options.mode)) return QStringLiteral("--mode takes -1, 0, 1, 2 or 3, not '%1'").arg(value);
+    if (!ParseInt(value, -1, 3, options.pass.mode)) return QStringLiteral("--mode takes -1, 0, 1, 2 or 3, not '%1'").arg(value);
   for (const QString& value : line.Values("volume")) {
     const QStringList levels = value.split(QLatin1Char(','));
-    if (levels.size() != 2 || !ParseInt(levels[0], 0, 65535, options.left) ||
-        !ParseInt(levels[1], 0, 65535, options.right))
+    int left = 0, right = 0;
+    if (levels.size() != 2 || !ParseInt(levels[0], 0, 65535, left) || !ParseInt(levels[1], 0, 65535, right))
       return QStringLiteral("--volume takes two levels L,R of 0..65535, not '%1'").arg(value);
+    options.pass.left = static_cast<uint16_t>(left);
+    options.pass.right = static_cast<uint16_t>(right);
   }
   for (const QString& value : line.Values("current-band"))
-    if (!ParseInt(value, 1, 7, options.currentBand))
+    if (!ParseInt(value, 1, 7, options.pass.currentBand))
       return QStringLiteral("--current-band takes a band 1..7, not '%1'").arg(value);
   if (positional.isEmpty()) return QStringLiteral("no image given");
   options.image = positional.first();
   return QString();
-}
-
-// A profile as its chart shows it; empty when the pass did not make it.
-void WriteProfile(JsonWriter& json, const ChartProfile& profile, bool made) {
-  json.BeginArray();
-  for (int32_t x = 0; made && x < profile.count; ++x) json.BeginArray().Number(x).Number(profile.value[x]).End();
-  json.End();
-}
-
-// Each band's extremes as the chart marks them: (MaxCol, k), then (MinCol, k),
-// in the chart's order of x.
-void WriteMarks(JsonWriter& json, const std::vector<std::pair<int32_t, BandExtreme>>& marks) {
-  PlotSeries series;
-  for (const auto& [k, extreme] : marks) {
-    series.Append(extreme.MaxCol, k);
-    series.Append(extreme.MinCol, k);
-  }
-  json.BeginArray();
-  for (const QPointF& p : series.Points()) json.BeginArray().Number(p.x()).Number(p.y()).End();
-  json.End();
-}
-
-std::string Report(const Session& session, int mode, const QString& error, const std::vector<BirdBand>& birds,
-                   std::vector<std::pair<int32_t, BandExtreme>> marks) {
-  const Unit1State& unit = session.unit();
-  const AnalysisResult& result = session.LastResult();
-  JsonWriter json(JsonWriter::Layout::OnLines);
-  json.Key("MaxX").Integer(unit.MaxX);
-  json.Key("MaxY").Integer(unit.MaxY);
-  json.Key("mode").Integer(mode);
-  json.Key("error");
-  if (error.isNull()) json.Null();
-  else json.String(error);
-  WriteProfile(json.Key("Series1"), result.brightnessProfile, result.Completed(AnalysisStep::BrightnessProfile));
-  WriteProfile(json.Key("Series2"), result.gradientProfile, result.Completed(AnalysisStep::Gradient));
-  WriteProfile(json.Key("Series3"), result.bandProfile, result.Completed(AnalysisStep::BandProfile));
-  // Mode 2 marks band 4; the sweep of mode 3 marks each band it starts.
-  if (mode == 2 && result.Completed(AnalysisStep::BandExtremes)) marks = {{4, result.extremes[4]}};
-  WriteMarks(json.Key("Series4"), marks);
-  const bool halves = (mode == 0 || mode == 1) && result.Completed(AnalysisStep::HalfMeans);
-  json.Key("LeftMean");
-  if (halves) json.Number(result.LeftMean);
-  else json.Null();
-  json.Key("RightMean");
-  if (halves) json.Number(result.RightMean);
-  else json.Null();
-  const bool bands = mode == 2 || mode == 3;
-  json.Key("BandHeight");
-  if (bands) json.Integer(result.BandHeight);
-  else json.Null();
-  json.Key("Bands");
-  if (bands) {
-    json.BeginArray(JsonWriter::Layout::OnLines);
-    for (int k = 1; k <= 7; ++k) {
-      json.BeginArray();
-      for (int x = 0; x <= unit.MaxX; ++x) json.Number((*result.Bands)[x][k]);
-      json.End();
-    }
-    json.End();
-  } else {
-    json.Null();
-  }
-  json.Key("volume").BeginArray().Integer(session.volume().Left()).Integer(session.volume().Right()).End();
-  json.Key("ScrollBar1").Integer(session.panel().ScrollBar1.Position());
-  json.Key("CurrentBand").Integer(session.reduction().CurrentBand);
-  json.Key("birds").BeginArray(JsonWriter::Layout::OnLines);
-  for (const BirdBand& band : birds) WriteBirdBand(json, band);
-  json.End();
-  return json.Finish();
 }
 
 }  // namespace
@@ -153,8 +80,8 @@ int RunAnalyse(const QStringList& args) {
   CommandLine line({"mode=", "volume=", "current-band=", "h", "help"});
   const std::optional<UsageError> misuse = line.Parse(args);
   if (line.WantsHelp()) {
-    std::fputs(kHelp, stdout);
-    return 0;
+    PrintResult(kHelp);
+    return ResultStatus("analyse", 0);
   }
   AnalyseOptions options;
   const QString usageError = misuse ? misuse->message : Read(line, options);
@@ -163,45 +90,17 @@ int RunAnalyse(const QStringList& args) {
     return 2;
   }
 
-  StderrMessages messages;
-  FallbackDriver noCapture;  // the image is the frame
-  PacedClockBackend silent;  // the sweep computes its pulses but plays nothing
-  SessionOptions sessionOptions;
-  sessionOptions.messages = &messages;
-  sessionOptions.driver = &noCapture;
-  sessionOptions.audioBackend = &silent;
-  Session session(sessionOptions);
-  std::vector<BirdBand> birds;
-  QObject::connect(&session, &Session::cueIssued,
-                   [&birds](const IssuedCue& cue) { birds.insert(birds.end(), cue.bands.begin(), cue.bands.end()); });
-  std::vector<std::pair<int32_t, BandExtreme>> marks;
-  QObject::connect(&session, &Session::sweepBandStarted,
-                   [&marks](int32_t k, const BandExtreme& extreme) { marks.emplace_back(k, extreme); });
-  // The user's volume: a tram mode's balance splits its level, as in the windows.
-  session.balance().SetUserVolume(static_cast<uint16_t>(options.left), static_cast<uint16_t>(options.right));
-  session.reduction().CurrentBand = options.currentBand;
-  session.SetMode(ModeFromIndex(options.mode));
+  QImage frame;
   try {
-    session.unit().FrameBitmap = LoadBitmapFile(options.image);
+    const LibraryOutputMuted decoders;
+    frame = LoadBitmapFile(options.image);
   } catch (const AppError& e) {
     std::fprintf(stderr, "earsight analyse: %s\n", e.what());
     return 2;
   }
-  session.unit().FrameBitmapCreated = true;
-
-  QString error;
-  try {
-    session.LoadPixels();
-    session.AnalyseFrame();
-  } catch (const AppError& e) {
-    error = e.Message();
-  } catch (const std::exception& e) {
-    error = QString::fromLocal8Bit(e.what());
-  }
-  const std::string report = Report(session, ModeIndex(session.Mode()), error, birds, marks);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
-  return error.isNull() ? 0 : 1;
+  const AnalyseReport report = AnalyseFrameBitmap(frame, options.pass);
+  PrintResult(report.json);
+  return ResultStatus("analyse", report.failed ? 1 : 0);
 }
 
 }  // namespace earsight

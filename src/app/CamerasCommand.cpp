@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "StdoutResult.h"
 #include "platform/QtCaptureDriver.h"
 
 namespace earsight {
@@ -12,12 +13,11 @@ int RunCameras(const QStringList& args) {
   CommandLine line({"help"});
   const std::optional<UsageError> misuse = line.Parse(args);
   if (line.WantsHelp()) {
-    std::fputs("Usage: earsight cameras\n"
-               "\n"
-               "Lists the cameras, one a line: the index and the name that\n"
-               "'earsight --camera INDEX|NAME' takes to choose driver 0.\n",
-               stdout);
-    return 0;
+    PrintResult("Usage: earsight cameras\n"
+                "\n"
+                "Lists the cameras, one a line: the index and the name that\n"
+                "'earsight --camera INDEX|NAME' takes to choose driver 0.\n");
+    return ResultStatus("cameras", 0);
   }
   if (misuse || !line.Positional().isEmpty()) {
     const QString usage = misuse ? misuse->message
@@ -26,12 +26,11 @@ int RunCameras(const QStringList& args) {
     return 2;
   }
   const QStringList names = CameraNames();
-  if (names.isEmpty()) {
-    std::fputs("no camera found; the program will use the fallback picture or a --source video\n", stdout);
-    return 0;
-  }
-  for (int i = 0; i < names.size(); ++i) std::printf("%d\t%s\n", i, qPrintable(names[i]));
-  return 0;
+  if (names.isEmpty())
+    PrintResult("no camera found; the program will use the fallback picture or a --source video\n");
+  for (int i = 0; i < names.size(); ++i)
+    PrintResult(QStringLiteral("%1\t%2\n").arg(i).arg(names[i]).toLocal8Bit().toStdString());
+  return ResultStatus("cameras", 0);
 }
 
 }  // namespace earsight

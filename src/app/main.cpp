@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Commands.h"
+#include "LibraryMessages.h"
 #include "Program.h"
 #include "Shortcuts.h"
 
@@ -38,6 +39,8 @@ void PrintHelp() {
   if (!commands.isEmpty()) {
     std::fputs("\nCommands:\n", stdout);
     for (const QString& line : commands) std::printf("%s\n", qPrintable(line));
+    std::printf("On stderr the commands print only their own messages; %s=1 adds the libraries' ones.\n",
+                earsight::kDebugVariable);
   }
   std::fputs("\nKeys in the windows:\n", stdout);
   for (const QString& line : earsight::ShortcutHelpLines()) std::printf("%s\n", qPrintable(line));
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
     if (command == nullptr) return Usage(qPrintable(QStringLiteral("unknown command '%1'").arg(args.first())));
     // Headless: no display needed.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    earsight::SilenceLibraryMessages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("earsight"));
     QApplication::setOrganizationName(QStringLiteral("earsight"));

@@ -5,30 +5,18 @@
 
 #include "acquisition/BitmapFile.h"
 #include "core/Errors.h"
+#include "support/BmpBuilder.h"
 
 namespace earsight {
 namespace {
 
-QByteArray BmpHeader(int32_t width, int32_t height, uint32_t dataBytes) {
-  QByteArray bytes;
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bytes.append(char((v >> (8 * i)) & 0xFF)); };
-  auto put16 = [&](uint16_t v) { bytes.append(char(v & 0xFF)); bytes.append(char(v >> 8)); };
-  bytes.append("BM");
-  put32(54 + dataBytes);
-  put32(0);
-  put32(54);
-  put32(40);
-  put32(static_cast<uint32_t>(width));
-  put32(static_cast<uint32_t>(height));
-  put16(1);
-  put16(24);
-  put32(0);
-  put32(dataBytes);
-  put32(2835);
-  put32(2835);
-  put32(0);
-  put32(0);
-  return bytes;
+// A 24-bit picture of width x height whose stored pixel data is pixels.
+QByteArray Rgb24(int32_t width, int32_t height, const QByteArray& pixels) {
+  testing::BmpLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.pixels = pixels;
+  return testing::BmpFile(layout);
 }
 
 class BitmapFile : public ::testing::Test {
@@ -73,8 +61,8 @@ TEST_F(BitmapFile, BadFilesRaiseErrorsNamingTheFile) {
   } cases[] = {
       {"empty.bmp", QByteArray(), "not a valid bitmap"},
       {"text.bmp", QByteArray("hello, this is no picture"), "not a valid bitmap"},
-      {"truncated.bmp", BmpHeader(4, 4, 48) + pixels.left(10), "not a valid bitmap"},
-      {"huge.bmp", BmpHeader(200000, 200000, 48) + pixels, "header claims"},
+      {"truncated.bmp", Rgb24(4, 4, pixels.left(10)), "not a valid bitmap"},
+      {"huge.bmp", Rgb24(200000, 200000, pixels), "header claims"},
   };
   for (const auto& c : cases) {
     const QString path = Write(c.name, c.bytes);
@@ -85,6 +73,39 @@ TEST_F(BitmapFile, BadFilesRaiseErrorsNamingTheFile) {
   const QString missing = dir.filePath(QStringLiteral("missing.bmp"));
   EXPECT_TRUE(LoadError(missing).contains(missing));
   EXPECT_TRUE(LoadError(missing).contains(QLatin1String("does not exist")));
+}
+
+// Pixels that use indices past a short palette: the missing colours are black,
+// in every indexed depth, so the same file always gives one picture. (The old
+// 12-byte header has no colour count: its palette is always whole.)
+TEST_F(BitmapFile, IndicesPastAShortPaletteAreBlack) {
+  const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+  for (const uint32_t header : {40u, 108u, 124u}) {
+    for (const int bits : {1, 4, 8}) {
+      testing::BmpLayout layout;
+      layout.headerSize = header;
+      layout.width = 20;
+      layout.height = 3;
+      layout.bits = static_cast<uint16_t>(bits);
+      layout.palette = bits == 1 ? std::vector<uint32_t>{0xFF0000} : std::vector<uint32_t>{0xFF0000, 0xFFFFFF};
+      layout.coloursUsed = static_cast<uint32_t>(layout.palette.size());
+      const int indices = 1 << bits;
+      layout.pixels = testing::PackedRows(20, 3, bits, [indices](int x, int) { return uint32_t(x * 13 % indices); });
+      const std::string name = "header " + std::to_string(header) + ", " + std::to_string(bits) + " bits";
+      const QString path = Write("short.bmp", testing::BmpFile(layout));
+      QImage image;
+      ASSERT_NO_THROW(image = LoadBitmapFile(path)) << name;
+      ASSERT_EQ(image.size(), QSize(20, 3)) << name;
+      for (int x = 0; x < 20; ++x) {
+        const int index = x * 13 % indices;
+        const QRgb expected = index == 0 ? red : index == 1 && bits > 1 ? white : black;
+        for (int y = 0; y < 3; ++y) ASSERT_EQ(image.pixel(x, y), expected) << name << ", x " << x << ", index " << index;
+      }
+      // Drawn as the read-out draws it, too.
+      const QImage drawn = image.convertToFormat(QImage::Format_RGB32);
+      EXPECT_EQ(drawn.pixel(1, 0), image.pixel(1, 0)) << name;
+    }
+  }
 }
 
 TEST_F(BitmapFile, SavingIntoAnUnwritableFolderRaisesAnError) {

@@ -15,6 +15,7 @@
 #include "AnalysisRig.h"
 #include "acquisition/BitmapFile.h"
 #include "acquisition/PixelReadout.h"
+#include "support/BmpBuilder.h"
 #include "support/Fakes.h"
 
 namespace earsight::testing {
@@ -31,9 +32,8 @@ struct CommandRun {
   QByteArray err;
 };
 
-CommandRun Analyse(const QStringList& args) {
+CommandRun Analyse(const QStringList& args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
   QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   process.setProcessEnvironment(env);
   process.start(QStringLiteral(EARSIGHT_BINARY), QStringList{QStringLiteral("analyse")} + args);
@@ -68,6 +68,12 @@ class Images {
  private:
   QTemporaryDir dir_;
 };
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
 
 QImage Gradient(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -205,6 +211,84 @@ TEST(AnalyseCommand, BadUsageAndUnreadableImagesExitWithTwo) {
   const CommandRun help = Analyse({QStringLiteral("--help")});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.startsWith("Usage: earsight analyse IMAGE [--mode N] [--volume L,R] [--current-band K]"));
+}
+
+// An 8-bit picture whose palette has two colours while its pixels use every
+// index: the colours left out read as black, the same on every run.
+TEST(AnalyseCommand, AShortPaletteReadsAsBlackTheSameOnEveryRun) {
+  Images images;
+  testing::BmpLayout layout;
+  layout.width = 40;
+  layout.height = 30;
+  layout.bits = 8;
+  layout.pixels = testing::PackedRows(40, 30, 8, [](int x, int y) { return uint32_t((x * 7 + y * 3) % 256); });
+  layout.palette = {0x2040C0, 0xF0E0D0};
+  layout.coloursUsed = 2;
+  const QString shortPalette = images.Path(QStringLiteral("short.bmp"));
+  WriteFile(shortPalette, testing::BmpFile(layout));
+  layout.palette.resize(256, 0x000000);
+  layout.coloursUsed = 256;
+  const QString blackened = images.Path(QStringLiteral("black-filled.bmp"));
+  WriteFile(blackened, testing::BmpFile(layout));
+
+  const CommandRun reference = Analyse({blackened});
+  ASSERT_EQ(reference.exitCode, 0) << reference.err.toStdString();
+  for (int run = 0; run < 3; ++run) {
+    const CommandRun shortRun = Analyse({shortPalette});
+    EXPECT_EQ(shortRun.exitCode, 0) << run;
+    EXPECT_EQ(shortRun.err.toStdString(), "") << run;
+    EXPECT_EQ(shortRun.out, reference.out) << run;
+  }
+}
+
+// The command's own message is the only line on stderr: no decoder warnings,
+// no complaint about a missing runtime folder or sound server (it opens no
+// sound at all). EARSIGHT_DEBUG=1 lets the libraries speak again.
+TEST(AnalyseCommand, StderrHoldsTheCommandsOwnMessagesOnly) {
+  Images images;
+  const QString image = images.Save(QStringLiteral("gradient.bmp"), Gradient(40, 30));
+  testing::BmpLayout broken;
+  broken.width = 40;
+  broken.height = 30;
+  broken.bits = 8;
+  broken.compression = testing::kRle8;
+  broken.palette = {0xFFFFFF};
+  broken.coloursUsed = 1;
+  broken.pixels = QByteArray::fromHex("00ff0102");  // a literal run the data cannot hold
+  const QString corrupt = images.Path(QStringLiteral("corrupt.png"));
+  WriteFile(corrupt, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(64, '\x7f'));
+  const QString badRun = images.Path(QStringLiteral("bad-run.bmp"));
+  WriteFile(badRun, testing::BmpFile(broken));
+
+  QProcessEnvironment noServer = QProcessEnvironment::systemEnvironment();
+  noServer.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  noServer.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/earsight-test/native"));
+  noServer.remove(QStringLiteral("EARSIGHT_DEBUG"));
+  for (const QString& bad : {corrupt, badRun}) {
+    const CommandRun run = Analyse({bad}, noServer);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("earsight analyse: Cannot load \"" + bad.toUtf8())) << run.err.toStdString();
+  }
+  for (int mode = -1; mode <= 3; ++mode) {
+    const CommandRun run = Analyse({image, QStringLiteral("--mode"), QString::number(mode)}, noServer);
+    EXPECT_EQ(run.exitCode, 0) << mode;
+    EXPECT_EQ(run.err.toStdString(), "") << mode;
+  }
+
+  // With the libraries' messages let through, nothing speaks of sound: none was
+  // opened. The missing runtime folder is told again.
+  QTemporaryDir runtime;
+  QProcessEnvironment debug = noServer;
+  debug.insert(QStringLiteral("EARSIGHT_DEBUG"), QStringLiteral("1"));
+  debug.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  const CommandRun birds = Analyse({image, QStringLiteral("--mode"), QStringLiteral("3")}, debug);
+  EXPECT_EQ(birds.exitCode, 0);
+  EXPECT_EQ(birds.err.toStdString(), "");
+  debug.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  const CommandRun told = Analyse({image}, debug);
+  EXPECT_EQ(told.exitCode, 0);
+  EXPECT_TRUE(told.err.contains("XDG_RUNTIME_DIR")) << told.err.toStdString();
 }
 
 struct GoldenCase {

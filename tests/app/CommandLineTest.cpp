@@ -14,9 +14,11 @@ struct ProcessResult {
   QString err;
 };
 
-ProcessResult Earsight(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+ProcessResult Earsight(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                       const QString& stdoutFile = QString()) {
   QProcess process;
   process.setProcessEnvironment(env);
+  if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile);
   process.start(QStringLiteral(EARSIGHT_BINARY), args);
   if (!process.waitForFinished(30000)) {
     process.kill();
@@ -100,6 +102,21 @@ TEST(CommandLine, EachCommandNamesTheUsageErrorInItsOwnWords) {
       {{"tone", "-h", "--out=x.wav"}, "earsight tone: unknown option '-h'\n"},
       {{"cameras", "extra"}, "earsight cameras: unexpected argument 'extra'\n"},
       {{"cameras", "--bogus"}, "earsight cameras: unknown option '--bogus'\n"},
+      // An unknown option is unknown wherever it stands on the line; "needs a
+      // value" is only for a known option that ends the line without one.
+      {{"analyse", kFrame, "--bogus"}, "earsight analyse: unknown option '--bogus'\n"},
+      {{"analyse", kFrame, "--mode", "1", "--bogus"}, "earsight analyse: unknown option '--bogus'\n"},
+      {{"analyse", kFrame, "--bogus=1"}, "earsight analyse: unknown option '--bogus'\n"},
+      {{"analyse", kFrame, "--bogus", "--mode"}, "earsight analyse: unknown option '--bogus'\n"},
+      {{"analyse", kFrame, "-x", "--mode"}, "earsight analyse: unknown option '-x'\n"},
+      {{"analyse", kFrame, "--mode"}, "earsight analyse: option --mode needs a value\n"},
+      {{"analyse", "--bogus", kFrame, "--volume"}, "earsight analyse: unknown option '--bogus'\n"},
+      {{"run", "--once", "--bogus"}, "earsight run: unknown option '--bogus'\n"},
+      {{"run", "--time-step", "30", "--bogus"}, "earsight run: unknown option '--bogus'\n"},
+      {{"tone", "--out", "x.wav", "--bogus"}, "earsight tone: unknown option '--bogus'\n"},
+      {{"tone", "--out=x.wav", "--blocks"}, "earsight tone: option --blocks needs a value\n"},
+      {{"--no-speech", "--bogus"}, "earsight: unexpected argument '--bogus'\n"},
+      {{"--source", "clip.avi", "--bogus"}, "earsight: unexpected argument '--bogus'\n"},
   };
   for (const auto& c : cases) {
     const ProcessResult run = Earsight(c.args);
@@ -108,6 +125,28 @@ TEST(CommandLine, EachCommandNamesTheUsageErrorInItsOwnWords) {
     EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << args << "\n" << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QLatin1String("--help'."))) << args;
     EXPECT_TRUE(run.out.isEmpty()) << args;
+  }
+}
+
+// A result that cannot be written is not a success: /dev/full takes nothing.
+TEST(CommandLine, AResultThatCannotBeWrittenEndsWithOneAndTheReason) {
+  const struct {
+    QStringList args;
+    const char* command;
+  } cases[] = {
+      {{"analyse", kFrame}, "analyse"},
+      {{"analyse", kFrame, "--mode=0", "--volume=0,0"}, "analyse"},
+      {{"analyse", "--help"}, "analyse"},
+      {{"cameras"}, "cameras"},
+      {{"cameras", "--help"}, "cameras"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult run = Earsight(c.args, QProcessEnvironment::systemEnvironment(), QStringLiteral("/dev/full"));
+    const std::string args = c.args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(run.status, 1) << args;
+    EXPECT_EQ(run.err.toStdString(),
+              std::string("earsight ") + c.command + ": cannot write the result: No space left on device\n")
+        << args;
   }
 }
 
