@@ -160,6 +160,10 @@ class Run {
       bands_.insert(bands_.end(), cue.bands.begin(), cue.bands.end());
     });
     QObject::connect(&session_, &Session::errorRaised, &loop_, [this](const QString& message) { error_ = message; });
+    QObject::connect(&session_, &Session::generatorMessage, &loop_, [this](const QString& message) {
+      GeneratorRefused(message);
+    });
+    QObject::connect(&session_, &Session::soundFailed, &loop_, [this](const QString& message) { SoundFailed(message); });
     QObject::connect(&session_, &Session::tickDone, &loop_, [this] { Ticked(); });
     signals_.OnInterrupt = [this] { loop_.quit(); };
   }
@@ -174,7 +178,8 @@ class Run {
       if (session_.State().once == OnceState::Playing) Handle("stop", 0, [this] { session_.Button2Click(); });
     } else {
       Handle("start", 0, [this] { session_.Button1Click(); });
-      if (session_.Timer1().Enabled() && options_.ticks > 0) WaitUntil([this] { return ticks_ >= options_.ticks; }, -1);
+      if (session_.Timer1().Enabled() && options_.ticks > 0)
+        WaitUntil([this] { return ticks_ >= options_.ticks || soundFailed_; }, -1);
       // The acquisitions are done; what they started plays out before Stop,
       // which would halt the tram sound.
       session_.Timer1().SetEnabled(false);
@@ -188,6 +193,28 @@ class Run {
 
  private:
   bool Interrupted() const { return signals_.Signal() != 0; }
+
+  // The generator's device message is this event's error, as a handler's error would be.
+  void GeneratorRefused(const QString& message) {
+    if (error_.isNull()) error_ = message;
+    failed_ = true;
+  }
+
+  // Nothing more can be heard: no more ticks, and nothing to wait for before
+  // Stop. The next line reports it, unless a handler's error came with it.
+  void SoundFailed(const QString& message) {
+    soundFailed_ = true;
+    unreportedFailure_ = message;
+    failed_ = true;
+    session_.Timer1().SetEnabled(false);
+  }
+
+  // The event's error, or else a sound failure that no line has carried yet.
+  QString ErrorToReport() {
+    const QString error = error_.isNull() ? unreportedFailure_ : error_;
+    unreportedFailure_ = QString();
+    return error;
+  }
 
   // A tick the session ran (the ones the cycle drops while busy are no ticks of the run).
   void Ticked() {
@@ -231,8 +258,8 @@ class Run {
     if (program_.latency.Total() != figures_) json.Number(program_.latency.Last());
     else json.Null();
     json.Key("error");
-    if (error_.isNull()) json.Null();
-    else json.String(error_);
+    if (const QString error = ErrorToReport(); error.isNull()) json.Null();
+    else json.String(error);
     if (options_.mode == 3) {
       json.Key("birds").BeginArray();
       for (const BirdBand& band : bands_) WriteBirdBand(json, band);
@@ -274,6 +301,7 @@ class Run {
     const int64_t heldFrames = engine.Running() ? engine.Backend().LatencyFrames() : 0;
     int64_t silentSince = -1;  // the timeline frame from which nothing was left to play
     auto playedOut = [&] {
+      if (soundFailed_) return true;
       if (!session_.generatorVoice().Idle() || tram.IsPlaying()) {
         silentSince = -1;
         return false;
@@ -301,6 +329,8 @@ class Run {
   std::vector<BirdBand> bands_;
   QString error_;
   bool failed_ = false;
+  bool soundFailed_ = false;
+  QString unreportedFailure_;
   int ticks_ = 0;
   long long figures_ = 0;  // latency figures before the reported event
 };

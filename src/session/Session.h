@@ -123,6 +123,12 @@ class Session : public QObject, private AcquisitionSteps {
   void sweepPlayedOut();
   void stateChanged(const earsight::SessionState& state);
   void errorRaised(const QString& message);
+  // The sound output broke down while playing (the sound server went away or
+  // froze): once per breakdown, just before it is raised as an error.
+  void soundFailed(const QString& message);
+  // The generator could not play ("Ошибка аудиоустройства"): every time, though
+  // the user is shown it once per action.
+  void generatorMessage(const QString& message);
   void volumeWritten(uint32_t word);
   // After each timer tick the cycle ran (not one it dropped as busy), failed or not.
   void tickDone();
@@ -132,6 +138,7 @@ class Session : public QObject, private AcquisitionSteps {
   void Changing(const std::function<void()>& handler);
   void RunSweep(const AnalysisResult& result);
   void WatchPulsesPlayOut();
+  void WatchSound();
 
   std::unique_ptr<Unit1State> unit_;
   ReductionState reduction_;
@@ -159,7 +166,10 @@ class Session : public QObject, private AcquisitionSteps {
   std::unique_ptr<BirdSweep> birds_;
   std::vector<BirdBand> sweepBands_;
   bool firstPulseQueued_ = false;
+  int generatorMessagesSeen_ = 0;
   QTimer pulsesWatch_;
+  QTimer soundWatch_;
+  bool soundFailureTold_ = false;
 };
 
 }  // namespace earsight
