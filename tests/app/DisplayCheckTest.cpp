@@ -16,7 +16,9 @@ TEST(DisplayCheck, AcceptsARunningXServerAndNamesWhatIsWrongOtherwise) {
   ASSERT_FALSE(display.isEmpty());
   const QByteArray name = display.toLatin1();
   QProcess server;
-  server.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  // -noreset: the server would otherwise reset, refusing connections, whenever its last client has gone.
+  server.start(QStringLiteral("Xvfb"),
+               {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
   ASSERT_TRUE(server.waitForStarted(10000)) << "Xvfb is one of the packages the tests need";
   const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
   ASSERT_TRUE(testing::SpinUntil([&] { return QFileInfo::exists(socket); }, 30000)) << "Xvfb made no socket";
