@@ -66,8 +66,10 @@ constexpr char kHelp[] =
     "played, each with band, MaxCol, MinCol, L1, R1, L2, R2, se1LLev, se1RLev,\n"
     "se2LLev, se2RLev, seLfreq, seRfreq. Errors also go to stderr.\n"
     "\n"
-    "Exit status: 0 all went well, 1 a handler ended with an error or the WAV file\n"
-    "could not be written, 2 bad usage, 128 + the signal when interrupted.\n";
+    "Exit status: 0 all went well, 1 a handler ended with an error, the sound could\n"
+    "not be played (no sound server, or it failed during the run, which ends it) or\n"
+    "the WAV file could not be written, 2 bad usage, 128 + the signal when\n"
+    "interrupted.\n";
 
 struct RunOptions {
   CaptureSource source;
