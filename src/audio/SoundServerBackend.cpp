@@ -9,6 +9,7 @@
 #include <QMediaDevices>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <tuple>
 #include <utility>
@@ -200,7 +201,10 @@ SoundServerBackend::SoundServerBackend(Timing timing) : timing_(timing) {
     QEventLoop loop;
     Feeder feeder(timing_, breakdown_);
     ready.set_value({&feeder, QAbstractEventDispatcher::instance()});
-    while (quit_.load(std::memory_order_acquire) == Quit::No) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    while (quit_.load(std::memory_order_acquire) == Quit::No) {
+      loop.processEvents(QEventLoop::WaitForMoreEvents);
+      RunWaitingCommand();
+    }
     feeder.Stop();
     // The dispatcher goes with this thread: not while the wake-up is still in it.
     while (quit_.load(std::memory_order_acquire) != Quit::Woken) std::this_thread::yield();
@@ -218,6 +222,27 @@ SoundServerBackend::~SoundServerBackend() {
   thread_.join();
 }
 
+// A mutex, a condition variable and a wake-up rather than a blocking queued
+// call: ThreadSanitizer sees this hand-over, and none through Qt's event queue.
+void SoundServerBackend::OnAudioThread(const std::function<void()>& command) const {
+  std::unique_lock lock(commandMutex_);
+  commandDone_.wait(lock, [this] { return command_ == nullptr; });  // one caller at a time
+  command_ = &command;
+  commandWaiting_.store(true, std::memory_order_release);
+  dispatcher_->wakeUp();
+  commandDone_.wait(lock, [this] { return command_ == nullptr; });
+}
+
+void SoundServerBackend::RunWaitingCommand() {
+  // The feed timer wakes this thread every few milliseconds: no lock unless asked.
+  if (!commandWaiting_.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(commandMutex_);
+  (*command_)();
+  command_ = nullptr;
+  commandWaiting_.store(false, std::memory_order_relaxed);
+  commandDone_.notify_all();
+}
+
 bool SoundServerBackend::DeviceExists() { return !QMediaDevices::audioOutputs().isEmpty(); }
 
 bool SoundServerBackend::Start(AudioEngine& engine) {
@@ -226,19 +251,19 @@ bool SoundServerBackend::Start(AudioEngine& engine) {
   // this long-lived thread rather than to the audio thread.
   if (!DeviceExists()) return false;
   bool started = false;
-  QMetaObject::invokeMethod(feeder_, [&] { started = feeder_->Start(&engine); }, Qt::BlockingQueuedConnection);
+  OnAudioThread([&] { started = feeder_->Start(&engine); });
   running_.store(started);
   return started;
 }
 
 void SoundServerBackend::Stop() {
   if (!running_.exchange(false)) return;
-  QMetaObject::invokeMethod(feeder_, [this] { feeder_->Stop(); }, Qt::BlockingQueuedConnection);
+  OnAudioThread([this] { feeder_->Stop(); });
 }
 
 QString SoundServerBackend::Error() const {
   QString error;
-  QMetaObject::invokeMethod(feeder_, [&] { error = feeder_->Error(); }, Qt::BlockingQueuedConnection);
+  OnAudioThread([&] { error = feeder_->Error(); });
   return error;
 }
 
@@ -253,7 +278,7 @@ QString SoundServerBackend::Failure() const {
 
 int64_t SoundServerBackend::LatencyFrames() const {
   qsizetype frames = 0;
-  QMetaObject::invokeMethod(feeder_, [&] { frames = feeder_->ServerFrames(); }, Qt::BlockingQueuedConnection);
+  OnAudioThread([&] { frames = feeder_->ServerFrames(); });
   return frames;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "AudioBackend.h"
@@ -58,8 +61,17 @@ class SoundServerBackend : public AudioBackend {
   enum class Breakdown { None, Closed, Stuck };
 
  private:
+  // Runs a command on the audio thread and returns once it has run.
+  void OnAudioThread(const std::function<void()>& command) const;
+  // Audio thread: runs the command a caller waits with, if any.
+  void RunWaitingCommand();
+
   Timing timing_;
   std::atomic<Breakdown> breakdown_{Breakdown::None};
+  mutable std::mutex commandMutex_;
+  mutable std::condition_variable commandDone_;
+  mutable const std::function<void()>* command_ = nullptr;
+  mutable std::atomic<bool> commandWaiting_{false};
   Feeder* feeder_ = nullptr;  // lives on thread_
   QAbstractEventDispatcher* dispatcher_ = nullptr;  // thread_'s
   enum class Quit { No, Asked, Woken };
