@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commands.h"
@@ -70,9 +71,10 @@ constexpr char kHelp[] =
     "played, each with band, MaxCol, MinCol, L1, R1, L2, R2, se1LLev, se1RLev,\n"
     "se2LLev, se2RLev, seLfreq, seRfreq. Errors also go to stderr.\n"
     "\n"
-    "Exit status: 0 all went well, 1 a handler ended with an error, the WAV file\n"
-    "or the output could not be written, 2 bad usage, 128 + the signal when\n"
-    "interrupted, 141 when the reader of the output left.\n";
+    "Exit status: 0 all went well, 1 a handler ended with an error, the sound could\n"
+    "not be played (no sound server, or it failed during the run, which ends it),\n"
+    "the WAV file or the output could not be written, 2 bad usage, 128 + the\n"
+    "signal when interrupted, 141 when the reader of the output left.\n";
 
 struct RunOptions {
   CaptureSource source;
@@ -187,6 +189,10 @@ class Run {
       bands_.insert(bands_.end(), cue.bands.begin(), cue.bands.end());
     });
     QObject::connect(&session_, &Session::errorRaised, &loop_, [this](const QString& message) { error_ = message; });
+    QObject::connect(&session_, &Session::generatorMessage, &loop_, [this](const QString& message) {
+      GeneratorRefused(message);
+    });
+    QObject::connect(&session_, &Session::soundFailed, &loop_, [this](const QString& message) { SoundFailed(message); });
     QObject::connect(&session_, &Session::tickDone, &loop_, [this] { Ticked(); });
     signals_.OnInterrupt = [this] { loop_.quit(); };
   }
@@ -201,7 +207,8 @@ class Run {
       if (session_.State().once == OnceState::Playing) Handle("stop", 0, [this] { session_.Button2Click(); });
     } else {
       Handle("start", 0, [this] { session_.Button1Click(); });
-      if (session_.Timer1().Enabled() && options_.ticks > 0) WaitUntil([this] { return ticks_ >= options_.ticks; }, -1);
+      if (session_.Timer1().Enabled() && options_.ticks > 0)
+        WaitUntil([this] { return ticks_ >= options_.ticks || soundFailed_; }, -1);
       // The acquisitions are done; what they started plays out before Stop,
       // which would halt the tram sound.
       session_.Timer1().SetEnabled(false);
@@ -221,10 +228,27 @@ class Run {
   // Whether the run stops before its work is done.
   bool Ended() const { return Interrupted() || lines_.Broken() || RecordingFailed(); }
 
-  // The error of the event being reported: its handler's, or else a WAV file
-  // that can no longer be completed, reported once.
-  QString EventError() {
-    if (!error_.isNull() || !RecordingFailed() || recordingReported_) return error_;
+  // The generator's device message is this event's error, as a handler's error would be.
+  void GeneratorRefused(const QString& message) {
+    if (error_.isNull()) error_ = message;
+    failed_ = true;
+  }
+
+  // Nothing more can be heard: no more ticks, and nothing to wait for before
+  // Stop. The next line reports it, unless a handler's error came with it.
+  void SoundFailed(const QString& message) {
+    soundFailed_ = true;
+    unreportedFailure_ = message;
+    failed_ = true;
+    session_.Timer1().SetEnabled(false);
+  }
+
+  // The event's error; else a sound failure that no line has carried yet; else
+  // a WAV file that can no longer be completed, reported once.
+  QString ErrorToReport() {
+    if (!error_.isNull()) return error_;
+    if (!unreportedFailure_.isNull()) return std::exchange(unreportedFailure_, QString());
+    if (!RecordingFailed() || recordingReported_) return error_;
     recordingReported_ = true;
     return recording_->Error();
   }
@@ -271,8 +295,7 @@ class Run {
     if (program_.latency.Total() != figures_) json.Number(program_.latency.Last());
     else json.Null();
     json.Key("error");
-    const QString error = EventError();
-    if (error.isNull()) json.Null();
+    if (const QString error = ErrorToReport(); error.isNull()) json.Null();
     else json.String(error);
     if (options_.mode == 3) {
       json.Key("birds").BeginArray();
@@ -312,6 +335,7 @@ class Run {
     const int64_t heldFrames = engine.Running() ? engine.Backend().LatencyFrames() : 0;
     int64_t silentSince = -1;  // the timeline frame from which nothing was left to play
     auto playedOut = [&] {
+      if (soundFailed_) return true;
       if (!session_.generatorVoice().Idle() || tram.IsPlaying()) {
         silentSince = -1;
         return false;
@@ -342,6 +366,8 @@ class Run {
   std::vector<BirdBand> bands_;
   QString error_;
   bool failed_ = false;
+  bool soundFailed_ = false;
+  QString unreportedFailure_;
   int ticks_ = 0;
   long long figures_ = 0;  // latency figures before the reported event
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Commands.h"
+#include "DisplayCheck.h"
 #include "LibraryMessages.h"
 #include "Program.h"
 #include "Shortcuts.h"
@@ -24,14 +25,6 @@ constexpr char kUsage[] =
     "  --snapshot-dir DIR  folder of the fallback frame and the snapshots\n"
     "                      (default: $EARSIGHT_SNAPSHOT_DIR, else ~/Pictures/earsight)\n"
     "  --no-speech         start without spoken announcements (a key turns them on)\n";
-
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
 
 void PrintHelp() {
   std::fputs(kUsage, stdout);
@@ -90,10 +83,10 @@ int main(int argc, char** argv) {
   if (options.snapshotDir.isEmpty()) options.snapshotDir = qEnvironmentVariable("EARSIGHT_SNAPSHOT_DIR");
   options.source.camera = line.Value("camera");
 
-  if (!HasDisplay()) {
-    std::fputs("earsight: no display found (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
-               "run it in a desktop session, or use a command such as 'earsight analyse' headless.\n",
-               stderr);
+  if (const QString reason = earsight::WindowsUnavailableReason(); !reason.isEmpty()) {
+    std::fprintf(stderr,
+                 "earsight: %s; run it in a desktop session, or use a command such as 'earsight analyse' headless.\n",
+                 qPrintable(reason));
     return 2;
   }
 

@@ -22,6 +22,10 @@ class AudioBackend {
   virtual void Stop() = 0;
   // Why the last Start failed or what went wrong while running; empty if fine.
   virtual QString Error() const { return {}; }
+  // Why playing has broken down since Start (the device went away or stopped
+  // taking sound), as one sentence; empty while all is well. Polled from the
+  // controlling thread: it never waits for the back end's thread.
+  virtual QString Failure() const { return {}; }
   // How much sound the device holds ahead of what is heard, in frames.
   virtual int64_t LatencyFrames() const { return 0; }
 };

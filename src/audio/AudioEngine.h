@@ -41,6 +41,9 @@ class AudioEngine {
   bool Running() const { return backend_.Running(); }
   void Stop() { backend_.Stop(); }
   AudioBackend& Backend() { return backend_; }
+  // Why playing broke down since the back end started; empty while all is well.
+  // Never waits for the back end's thread.
+  QString Failure() const { return backend_.Failure(); }
 
   // Back end thread: mixes at least minFrames and at most maxFrames into out
   // (interleaved stereo). Between the two it stops where a voice would run out

@@ -9,6 +9,7 @@
 #include <QMediaDevices>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <tuple>
 #include <utility>
@@ -33,7 +34,7 @@ constexpr int kChunkFrames = 4096;
 // Everything here runs on the audio thread.
 class SoundServerBackend::Feeder : public QObject {
  public:
-  explicit Feeder(Timing timing) : timing_(timing) {
+  Feeder(Timing timing, std::atomic<Breakdown>& breakdown) : timing_(timing), breakdown_(breakdown) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(timing_.feedIntervalMs);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Feed(); });
@@ -73,6 +74,10 @@ class SoundServerBackend::Feeder : public QObject {
     clock_.start();
     lastDrainMs_ = -stallMs_ - 1;  // the first feed fills the server's buffer, which starts the stream
     lastRoom_ = 0;
+    wrote_ = false;
+    played_ = false;
+    broken_ = Breakdown::None;
+    breakdown_.store(Breakdown::None);
     Feed();
     timer_.start();
     return true;
@@ -98,7 +103,24 @@ class SoundServerBackend::Feeder : public QObject {
     if (!sink_) return;
     const qint64 now = clock_.elapsed();
     qsizetype room = sink_->bytesFree() / kBytesPerFrame;
-    if (room > lastRoom_) lastDrainMs_ = now;  // the server has played some since the last feed
+    const bool drained = room > lastRoom_;  // the server has played some since the last feed
+    lastRoom_ = room;
+    if (drained) {
+      lastDrainMs_ = now;
+      played_ = played_ || wrote_;
+    }
+    if (broken_ == Breakdown::Stuck && drained && StreamAlive()) {
+      broken_ = Breakdown::None;  // the server plays again
+      breakdown_.store(Breakdown::None);
+    } else if (broken_ == Breakdown::None && !StreamAlive()) {
+      BreakDown(Breakdown::Closed, now);
+    } else if (broken_ == Breakdown::None && (played_ ? now - lastDrainMs_ > timing_.stuckMs : now > timing_.wakeMs)) {
+      BreakDown(Breakdown::Stuck, now);
+    }
+    if (broken_ != Breakdown::None) {
+      DropWhatIsDue(now);
+      return;
+    }
     const qsizetype buffered = serverFrames_ - room;
     // A stream that ran dry waits for a full buffer before it plays again.
     const bool stalled = now - lastDrainMs_ > stallMs_;
@@ -111,12 +133,37 @@ class SoundServerBackend::Feeder : public QObject {
       if (frames <= 0) break;
       const qint64 written = io_->write(reinterpret_cast<const char*>(scratch_.get()), qint64{frames} * kBytesPerFrame);
       if (written <= 0) break;
+      wrote_ = true;
       room -= written / kBytesPerFrame;
       wanted -= written / kBytesPerFrame;
       needed -= written / kBytesPerFrame;
       if (frames < most) break;  // a voice waits for data
     }
     lastRoom_ = room;
+  }
+
+  // An underrun is no failure; a stream Qt has closed or failed to write is.
+  bool StreamAlive() const {
+    const QAudio::Error error = sink_->error();
+    return sink_->state() != QAudio::StoppedState && (error == QAudio::NoError || error == QAudio::UnderrunError);
+  }
+
+  void BreakDown(Breakdown kind, qint64 now) {
+    broken_ = kind;
+    brokenAtMs_ = now;
+    dropped_ = 0;
+    breakdown_.store(kind);
+  }
+
+  // While the server takes nothing, the sound goes on at the clock's pace into
+  // nowhere: pulses and blocks are used up, and whoever waits for them goes on.
+  void DropWhatIsDue(qint64 now) {
+    for (int64_t due = (now - brokenAtMs_) * kSampleRate / 1000 - dropped_; due > 0;) {
+      const int frames = static_cast<int>(std::min<int64_t>(due, kChunkFrames));
+      engine_->Render(scratch_.get(), frames, frames);
+      dropped_ += frames;
+      due -= frames;
+    }
   }
 
   Timing timing_;
@@ -132,6 +179,12 @@ class SoundServerBackend::Feeder : public QObject {
   QElapsedTimer clock_;
   qint64 lastDrainMs_ = 0;
   qsizetype lastRoom_ = 0;
+  bool wrote_ = false;   // some sound has been handed to the server
+  bool played_ = false;  // and the server has taken some since
+  std::atomic<Breakdown>& breakdown_;  // the back end's, read by the controlling thread
+  Breakdown broken_ = Breakdown::None;
+  qint64 brokenAtMs_ = 0;
+  int64_t dropped_ = 0;  // frames rendered into nowhere since the breakdown
   QString error_;
 };
 
@@ -146,9 +199,12 @@ SoundServerBackend::SoundServerBackend(Timing timing) : timing_(timing) {
     pthread_setname_np(pthread_self(), "earsight audio");
     RaiseToRealtimePriority();
     QEventLoop loop;
-    Feeder feeder(timing_);
+    Feeder feeder(timing_, breakdown_);
     ready.set_value({&feeder, QAbstractEventDispatcher::instance()});
-    while (quit_.load(std::memory_order_acquire) == Quit::No) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    while (quit_.load(std::memory_order_acquire) == Quit::No) {
+      loop.processEvents(QEventLoop::WaitForMoreEvents);
+      RunWaitingCommand();
+    }
     feeder.Stop();
     // The dispatcher goes with this thread: not while the wake-up is still in it.
     while (quit_.load(std::memory_order_acquire) != Quit::Woken) std::this_thread::yield();
@@ -166,6 +222,27 @@ SoundServerBackend::~SoundServerBackend() {
   thread_.join();
 }
 
+// A mutex, a condition variable and a wake-up rather than a blocking queued
+// call: ThreadSanitizer sees this hand-over, and none through Qt's event queue.
+void SoundServerBackend::OnAudioThread(const std::function<void()>& command) const {
+  std::unique_lock lock(commandMutex_);
+  commandDone_.wait(lock, [this] { return command_ == nullptr; });  // one caller at a time
+  command_ = &command;
+  commandWaiting_.store(true, std::memory_order_release);
+  dispatcher_->wakeUp();
+  commandDone_.wait(lock, [this] { return command_ == nullptr; });
+}
+
+void SoundServerBackend::RunWaitingCommand() {
+  // The feed timer wakes this thread every few milliseconds: no lock unless asked.
+  if (!commandWaiting_.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(commandMutex_);
+  (*command_)();
+  command_ = nullptr;
+  commandWaiting_.store(false, std::memory_order_relaxed);
+  commandDone_.notify_all();
+}
+
 bool SoundServerBackend::DeviceExists() { return !QMediaDevices::audioOutputs().isEmpty(); }
 
 bool SoundServerBackend::Start(AudioEngine& engine) {
@@ -174,25 +251,34 @@ bool SoundServerBackend::Start(AudioEngine& engine) {
   // this long-lived thread rather than to the audio thread.
   if (!DeviceExists()) return false;
   bool started = false;
-  QMetaObject::invokeMethod(feeder_, [&] { started = feeder_->Start(&engine); }, Qt::BlockingQueuedConnection);
+  OnAudioThread([&] { started = feeder_->Start(&engine); });
   running_.store(started);
   return started;
 }
 
 void SoundServerBackend::Stop() {
   if (!running_.exchange(false)) return;
-  QMetaObject::invokeMethod(feeder_, [this] { feeder_->Stop(); }, Qt::BlockingQueuedConnection);
+  OnAudioThread([this] { feeder_->Stop(); });
 }
 
 QString SoundServerBackend::Error() const {
   QString error;
-  QMetaObject::invokeMethod(feeder_, [&] { error = feeder_->Error(); }, Qt::BlockingQueuedConnection);
+  OnAudioThread([&] { error = feeder_->Error(); });
   return error;
+}
+
+QString SoundServerBackend::Failure() const {
+  switch (breakdown_.load()) {
+    case Breakdown::None: return {};
+    case Breakdown::Closed: return QStringLiteral("Sound output failed: the sound server closed the stream");
+    case Breakdown::Stuck: return QStringLiteral("Sound output failed: the sound server stopped taking sound");
+  }
+  return {};
 }
 
 int64_t SoundServerBackend::LatencyFrames() const {
   qsizetype frames = 0;
-  QMetaObject::invokeMethod(feeder_, [&] { frames = feeder_->ServerFrames(); }, Qt::BlockingQueuedConnection);
+  OnAudioThread([&] { frames = feeder_->ServerFrames(); });
   return frames;
 }
 

@@ -25,9 +25,13 @@ bool EventGuard::Run(const std::function<void()>& handler) {
   --depth_;
   if (AfterEvent) AfterEvent();
   if (error.isNull()) return true;
+  Report(error);
+  return false;
+}
+
+void EventGuard::Report(const QString& error) {
   if (OnError) OnError(error);
   messages_.ShowError(ErrorBoxText(error));
-  return false;
 }
 
 }  // namespace earsight

@@ -15,6 +15,8 @@ class EventGuard {
 
   // Returns false when the handler ended with an error.
   bool Run(const std::function<void()>& handler);
+  // Reports an error found outside any handler exactly as a handler's error.
+  void Report(const QString& error);
 
   // Called after every event, failed or not (repaints canvas and charts).
   std::function<void()> AfterEvent;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 #include "MessageSink.h"
 
@@ -15,12 +16,16 @@ class MessageLimiter : public MessageSink {
 
   void ShowError(const QString& message) override { target_.ShowError(message); }
   void ShowMessage(const QString& message) override {
+    if (OnMessage) OnMessage(message);
     if (shown_.contains(message)) return;
     shown_ << message;
     target_.ShowMessage(message);
   }
   // A new user action: every message may be shown again.
   void Rearm() { shown_.clear(); }
+
+  // Told of every plain message, shown or held back.
+  std::function<void(const QString&)> OnMessage;
 
  private:
   MessageSink& target_;

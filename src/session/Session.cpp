@@ -33,6 +33,10 @@ Session::Session(const SessionOptions& options, QObject* parent)
   generatorVoice_ = std::make_unique<GeneratorVoice>(*engine_);
   waveOut_ = options.waveOut != nullptr ? options.waveOut : generatorVoice_.get();
   playback_ = std::make_unique<Playback>(generatorPanel_, *waveOut_, generatorMessages_);
+  generatorMessages_.OnMessage = [this](const QString& message) {
+    ++generatorMessagesSeen_;
+    emit generatorMessage(message);
+  };
   generatorPanel_.OnPlayClick = [this] {
     generatorMessages_.Rearm();
     playback_->btnPlayClick();
@@ -44,8 +48,11 @@ Session::Session(const SessionOptions& options, QObject* parent)
                                        BirdSweep::Output{[this] { return playback_->IsOpen(); },
                                                          [this] { cue_->PrepareCue(ModeIndex(AnalysisMode::Birds)); },
                                                          [this] {
+                                                           const int messages = generatorMessagesSeen_;
                                                            playback_->TogglePlayback();
-                                                           if (firstPulseQueued_) return;
+                                                           // A pulse the device refused left no sound.
+                                                           if (firstPulseQueued_ || generatorMessagesSeen_ != messages)
+                                                             return;
                                                            firstPulseQueued_ = true;
                                                            emit cueSoundQueued();
                                                          }});
@@ -56,6 +63,10 @@ Session::Session(const SessionOptions& options, QObject* parent)
   pass_.cues().BirdSweep = [this](const AnalysisResult& result) { RunSweep(result); };
   pulsesWatch_.setInterval(10);
   connect(&pulsesWatch_, &QTimer::timeout, this, &Session::WatchPulsesPlayOut);
+  // The audio thread only marks a breakdown; this thread looks for it.
+  soundWatch_.setInterval(100);
+  connect(&soundWatch_, &QTimer::timeout, this, &Session::WatchSound);
+  soundWatch_.start();
 }
 
 Session::~Session() { ShutDown(); }
@@ -63,6 +74,7 @@ Session::~Session() { ShutDown(); }
 void Session::ShutDown() {
   timer1_.SetEnabled(false);
   pulsesWatch_.stop();
+  soundWatch_.stop();
   volume_.OnWritten = nullptr;  // no listener hears the end
   balance_.OnUserVolume = nullptr;
   guard_.OnError = nullptr;
@@ -164,6 +176,18 @@ void Session::WatchPulsesPlayOut() {
   } else if (!pulsesWatch_.isActive()) {
     pulsesWatch_.start();
   }
+}
+
+void Session::WatchSound() {
+  const QString failure = engine_->Failure();
+  if (failure.isEmpty()) {
+    soundFailureTold_ = false;  // playing again: a new breakdown is told again
+    return;
+  }
+  if (soundFailureTold_) return;
+  soundFailureTold_ = true;
+  emit soundFailed(failure);
+  guard_.Report(failure);
 }
 
 }  // namespace earsight

@@ -124,6 +124,12 @@ class Session : public QObject, private AcquisitionSteps {
   void sweepPlayedOut();
   void stateChanged(const earsight::SessionState& state);
   void errorRaised(const QString& message);
+  // The sound output broke down while playing (the sound server went away or
+  // froze): once per breakdown, just before it is raised as an error.
+  void soundFailed(const QString& message);
+  // The generator could not play ("Ошибка аудиоустройства"): every time, though
+  // the user is shown it once per action.
+  void generatorMessage(const QString& message);
   void volumeWritten(uint32_t word);
   // The user set the volume (the Volume field, the balance bar by hand): the
   // word to keep between runs. A cue's balance and muting are not told here.
@@ -136,6 +142,7 @@ class Session : public QObject, private AcquisitionSteps {
   void Changing(const std::function<void()>& handler);
   void RunSweep(const AnalysisResult& result);
   void WatchPulsesPlayOut();
+  void WatchSound();
 
   std::unique_ptr<Unit1State> unit_;
   ReductionState reduction_;
@@ -163,7 +170,10 @@ class Session : public QObject, private AcquisitionSteps {
   std::unique_ptr<BirdSweep> birds_;
   std::vector<BirdBand> sweepBands_;
   bool firstPulseQueued_ = false;
+  int generatorMessagesSeen_ = 0;
   QTimer pulsesWatch_;
+  QTimer soundWatch_;
+  bool soundFailureTold_ = false;
 };
 
 }  // namespace earsight

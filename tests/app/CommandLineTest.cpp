@@ -5,6 +5,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "FreeDisplay.h"
+
 namespace earsight {
 namespace {
 
@@ -48,6 +50,37 @@ TEST(CommandLine, WithoutADisplayTheWindowsExplainAndExitTwo) {
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.err.contains(QLatin1String("no display")));
   EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1);
+}
+
+// Qt would abort on a display it cannot open: the program says why, once, and exits 2.
+TEST(CommandLine, ADisplayThatCannotBeOpenedIsExplainedWithExitTwo) {
+  const QString free = testing::FreeDisplay();
+  ASSERT_FALSE(free.isEmpty());
+  const QString advice =
+      QStringLiteral("; run it in a desktop session, or use a command such as 'earsight analyse' headless.\n");
+  const struct {
+    const char* platform;  // QT_QPA_PLATFORM, null for unset
+    QString display;       // DISPLAY, empty for unset
+    QString says;
+  } cases[] = {
+      {nullptr, free, QStringLiteral("earsight: cannot open the display \"%1\": Connection refused").arg(free)},
+      {"xcb", free, QStringLiteral("earsight: cannot open the display \"%1\": Connection refused").arg(free)},
+      {nullptr, QStringLiteral("no-colon"), QStringLiteral("earsight: cannot open the display \"no-colon\": not a valid display name")},
+      {"xcb", QString(), QStringLiteral("earsight: cannot open the display \"\": DISPLAY is not set")},
+  };
+  for (const auto& c : cases) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    if (c.platform != nullptr) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.platform));
+    if (!c.display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), c.display);
+    const ProcessResult run = Earsight({}, env);
+    const std::string label = QStringLiteral("QT_QPA_PLATFORM=%1 DISPLAY=%2")
+                                  .arg(QLatin1String(c.platform ? c.platform : ""), c.display)
+                                  .toStdString();
+    EXPECT_EQ(run.status, 2) << label << "\n" << run.err.toStdString();
+    EXPECT_EQ(run.err, c.says + advice) << label;
+    EXPECT_TRUE(run.out.isEmpty()) << label;
+  }
 }
 
 TEST(CommandLine, BadUsageExitsTwo) {

@@ -62,6 +62,7 @@ class RunCommand : public ::testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : environment) env.insert(name, value);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir.path());
   }
@@ -95,6 +96,7 @@ class RunCommand : public ::testing::Test {
 
   QTemporaryDir dir;
   QProcess process;
+  std::vector<std::pair<QString, QString>> environment;  // set for the program
 };
 
 TEST_F(RunCommand, BadUsageExitsWith2AndRunsNothing) {
@@ -117,6 +119,44 @@ TEST_F(RunCommand, BadUsageExitsWith2AndRunsNothing) {
   const Result help = Run({QStringLiteral("--help")}, false);
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.startsWith("Usage: earsight run"));
+}
+
+// No sound server: a mode's sound that cannot play is the error of the event
+// that asked for it, told once on stderr, and the run exits 1.
+TEST_F(RunCommand, WithNoSoundServerTheDeviceErrorIsTheEventsErrorAndExitsWith1) {
+  environment = {{QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + File("none")},
+                 {QStringLiteral("XDG_RUNTIME_DIR"), dir.path()}};
+  const struct {
+    const char* mode;
+    const char* event;  // the events that carry the error; the others carry none
+    const char* error;  // how it begins
+  } cases[] = {
+      {"0", "start", "Cannot play the sound \""},
+      {"3", "tick", "Ошибка аудиоустройства"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Run(QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--mode"),
+                                          QLatin1String(c.mode), QStringLiteral("--ticks"), QStringLiteral("2"),
+                                          QStringLiteral("--time-step"), QStringLiteral("100")} +
+                              Snapshots());
+    EXPECT_EQ(result.status, 1) << "mode " << c.mode;
+    ASSERT_EQ(result.lines.size(), 4u) << "start, two ticks, stop: " << result.out.toStdString();
+    QString error;
+    for (const QJsonObject& line : result.lines) {
+      const bool carries = line[QLatin1String("event")].toString() == QLatin1String(c.event);
+      EXPECT_EQ(line[QLatin1String("error")].isString(), carries) << "mode " << c.mode << ": " << result.out.toStdString();
+      if (!carries) continue;
+      error = line[QLatin1String("error")].toString();
+      EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
+      // A pulse that could not be queued left no sound to measure.
+      if (QLatin1String(c.mode) == QLatin1String("3")) EXPECT_TRUE(line[QLatin1String("latency_ms")].isNull());
+    }
+    QStringList own;
+    for (const QString& line : result.err.split(QLatin1Char('\n')))
+      if (line.startsWith(QLatin1String("earsight"))) own << line;
+    EXPECT_EQ(own.size(), 1) << "once, as the windows show it once: " << result.err.toStdString();
+    EXPECT_TRUE(own.value(0).startsWith(QStringLiteral("earsight: ") + error)) << result.err.toStdString();
+  }
 }
 
 TEST_F(RunCommand, UnwritableAudioOutFailsBeforeRunning) {

@@ -3,10 +3,8 @@
 // with or without a server on the machine (and under scripts/with-pulseaudio.sh).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QAudioDevice>
 #include <QMediaDevices>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +12,7 @@
 #include "app/Program.h"
 #include "generator/Form2.h"
 #include "generator/QStringPrinter.h"
+#include "support/ChildTest.h"
 #include "support/Fakes.h"
 
 namespace earsight {
@@ -53,20 +52,9 @@ TEST(NoSoundServer, PlayShowsTheDeviceErrorAndNothingElseHappens) {
   }
   QTemporaryDir runtime;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QLatin1String(kChildMark), QStringLiteral("1"));
   environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + runtime.filePath(QStringLiteral("none")));
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  QProcess child;
-  child.setProcessEnvironment(environment);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=NoSoundServer.PlayShowsTheDeviceErrorAndNothingElseHappens")});
-  ASSERT_TRUE(child.waitForFinished(60000));
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+  EXPECT_TRUE(testing::PassesInChild(environment, kChildMark, 60000));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "generator/FakeWaveOutDevice.h"
 #include "session/Session.h"
+#include "support/EventLoop.h"
 #include "support/Fakes.h"
 
 namespace earsight {
@@ -162,6 +163,32 @@ TEST_F(SessionEvents, AFailedPassIsAnalysedAndItsErrorRaisedAsWellAsBoxed) {
   EXPECT_FALSE(lastFailed);
   EXPECT_EQ(raised.size(), 1);
   EXPECT_EQ(cues, 1);
+}
+
+// The audio thread only marks a breakdown: the session finds it on its own
+// thread and raises it once, however long it lasts, and again after a recovery.
+TEST_F(SessionEvents, ASoundBreakdownIsRaisedOnceAsAnErrorAndAgainAfterARecovery) {
+  QStringList failed, raised;
+  QObject::connect(&session, &Session::soundFailed, [&](const QString& message) { failed << message; });
+  QObject::connect(&session, &Session::errorRaised, [&](const QString& message) { raised << message; });
+  session.SetMode(AnalysisMode::BrightnessHalves);
+  ASSERT_TRUE(Click(&Session::Button1Click)) << messages.errors.join(' ').toStdString();
+  const QString broken = QStringLiteral("Sound output failed: the sound server stopped taking sound");
+
+  audio.failure = broken;
+  ASSERT_TRUE(testing::SpinUntil([&] { return !failed.isEmpty(); }, 10000));
+  testing::Spin(500);  // several more looks at the same breakdown
+  EXPECT_EQ(failed, QStringList{broken});
+  EXPECT_EQ(raised, QStringList{broken});
+  EXPECT_EQ(messages.errors, QStringList{broken + QLatin1Char('.')}) << "one error box";
+  EXPECT_TRUE(session.Timer1().Enabled()) << "the windows go on";
+
+  audio.failure.clear();
+  testing::Spin(1000);  // the session sees it playing again
+  audio.failure = broken;
+  ASSERT_TRUE(testing::SpinUntil([&] { return failed.size() == 2; }, 10000));
+  EXPECT_EQ(raised.size(), 2);
+  EXPECT_EQ(messages.errors.size(), 2);
 }
 
 TEST_F(SessionEvents, ASweepHoldsUntilItsPulsesPlayedAndTellsFrameAndCueInOrder) {

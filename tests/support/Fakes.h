@@ -87,6 +87,9 @@ class ManualAudioBackend : public AudioBackend {
   }
   bool Running() const override { return engine != nullptr; }
   void Stop() override { engine = nullptr; }
+  // What the test says broke while playing.
+  QString failure;
+  QString Failure() const override { return failure; }
   // Renders exactly `frames` (silence while not started).
   std::vector<int16_t> Pull(int frames);
 };
