@@ -1,6 +1,7 @@
 // The program's keyboard shortcuts, speech, latency figures and camera menu:
 // ways to reach the windows' controls for people who cannot see them.
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include "CueWords.h"
@@ -46,7 +47,15 @@ void Program::WireAccess(const ProgramOptions&) {
   form1->CameraButton()->setMenu(menu);
   // Filled as it opens: the list is fresh, and start-up does not wait for the
   // media back end to enumerate devices.
-  QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { FillCameraMenu(); });
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+    FillCameraMenu();
+    // The first item takes the keyboard as the menu opens, so that a screen
+    // reader says where the focus went.
+    QTimer::singleShot(0, menu, [menu] {
+      if (menu->isVisible() && menu->activeAction() == nullptr && !menu->actions().isEmpty())
+        menu->setActiveAction(menu->actions().first());
+    });
+  });
   RefreshViews();
 }
 
@@ -63,7 +72,14 @@ void Program::Act(KeyAction action) {
   const auto Guarded = [&session](const std::function<void()>& handler) { session.Guarded(handler); };
   switch (action) {
     case KeyAction::Once:
-      return Guarded([this] { Button2Click(); });
+      return Guarded([this] {
+        const QString before = panel.Button2.Caption();
+        Button2Click();
+        // A tram cue plays on until the same key stops it; the birds are heard.
+        if (panel.Button2.Caption() != before)
+          announcer_.Say(panel.Button2.Is("Stop") ? QStringLiteral("tram sound playing, F5 stops it")
+                                                  : QStringLiteral("tram sound stopped"));
+      });
     case KeyAction::StartStop:
       return Guarded([this] { Button1Click(); });
     case KeyAction::NextMode:
@@ -77,18 +93,30 @@ void Program::Act(KeyAction action) {
       });
     case KeyAction::VolumeUp:
     case KeyAction::VolumeDown:
-      return Guarded([this, action] { panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps); });
+      // Said also when the field stands at its limit and nothing changed.
+      return Guarded([this, action] {
+        panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps);
+        announcer_.Say(VolumeWords(panel.DDSpinEdit1.Value(), panel.DDSpinEdit1.settings().maximum));
+      });
     case KeyAction::BalanceLeft:
     case KeyAction::BalanceRight:
       return Guarded([this, action] {
         panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
+        announcer_.Say(BalanceWords(panel.ScrollBar1.Position(), panel.ScrollBar1.Max()));
       });
     case KeyAction::Mute:
       return Guarded([this] { announcer_.Say(mute_.Toggle() ? QStringLiteral("muted") : QStringLiteral("sound on")); });
     case KeyAction::OpenGenerator:
       return Guarded([this] { Button3Click(); });
     case KeyAction::GeneratorPlay:
-      return Guarded([this] { session_->generatorPanel().btnPlayClick(); });
+      return Guarded([this] {
+        const CaptionModel& caption = session_->generatorPanel().btnPlay;
+        const QString before = caption.Caption();
+        session_->generatorPanel().btnPlayClick();
+        // A pulse is heard; continuous play is said to start and to stop.
+        if (caption.Caption() != before)
+          announcer_.Say(caption.Is("Stop") ? QStringLiteral("generator playing") : QStringLiteral("generator stopped"));
+      });
     case KeyAction::CloseGenerator:
       form2->close();  // the window's own close: its handler runs guarded
       return;
@@ -129,12 +157,13 @@ void Program::FillCameraMenu() {
   QMenu* menu = form1->CameraButton()->menu();
   menu->clear();
   const QStringList names = CameraNames();
-  if (names.isEmpty()) {
-    menu->addAction(QStringLiteral("No camera found"))->setEnabled(false);
-    return;
-  }
   const auto* qtDriver = dynamic_cast<const QtCaptureDriver*>(&session_->driver());
   const int current = qtDriver == nullptr ? -1 : FindCamera(qtDriver->Source().camera, names);
+  if (names.isEmpty()) {
+    // Enabled, so that the keyboard reaches it and a screen reader reads it.
+    menu->addAction(QStringLiteral("No camera found"));
+    return;
+  }
   for (int i = 0; i < names.size(); ++i) {
     QAction* item = menu->addAction(QStringLiteral("%1: %2").arg(i).arg(names[i]));
     item->setCheckable(true);

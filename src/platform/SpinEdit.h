@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <limits>
 
 #include "EventGuard.h"
 #include "SpinFieldModel.h"
@@ -15,6 +16,7 @@ class SpinEdit : public QAbstractSpinBox {
   Q_PROPERTY(double value READ value)
   Q_PROPERTY(double minimum READ minimum)
   Q_PROPERTY(double maximum READ maximum)
+  Q_PROPERTY(double stepSize READ stepSize)
  public:
   SpinEdit(SpinFieldModel& model, EventGuard& guard, QWidget* parent);
 
@@ -24,8 +26,14 @@ class SpinEdit : public QAbstractSpinBox {
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString&) const override {}
   double value() const { return model_.Value(); }
-  double minimum() const { return model_.settings().minimum; }
-  double maximum() const { return model_.settings().maximum; }
+  double minimum() const { return model_.HasBounds() ? model_.settings().minimum : unboundedRange_[0]; }
+  double maximum() const { return model_.HasBounds() ? model_.settings().maximum : unboundedRange_[1]; }
+  double stepSize() const { return model_.settings().step; }
+  // The range reported for a field without bounds: the values that take effect.
+  void ReportRange(double minimum, double maximum) {
+    unboundedRange_[0] = minimum;
+    unboundedRange_[1] = maximum;
+  }
 
  protected:
   StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
@@ -36,6 +44,7 @@ class SpinEdit : public QAbstractSpinBox {
 
   SpinFieldModel& model_;
   EventGuard& guard_;
+  double unboundedRange_[2] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()};
 };
 
 }  // namespace earsight
