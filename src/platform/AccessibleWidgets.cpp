@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "SpinEdit.h"
+
 namespace earsight {
 
 namespace {
@@ -103,6 +105,95 @@ class TextLineAccessible : public QAccessibleWidget, public QAccessibleTextInter
   QString Text() const { return static_cast<TextLine*>(widget())->text(); }
 };
 
+// A spin field without the blanks that pad its text on the left (" 4" is read
+// as "4"): the value, the text and the editing of its line edit, with the
+// offsets moved past the padding.
+class SpinAccessible : public QAccessibleWidget,
+                       public QAccessibleValueInterface,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
+ public:
+  explicit SpinAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::SpinBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Value ? Spin()->lineEdit()->text().trimmed() : QAccessibleWidget::text(t);
+  }
+  // The line edit is read through the field.
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QStringList actionNames() const override {
+    return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+  }
+  void doAction(const QString& action) override {
+    if (action == increaseAction()) Spin()->stepBy(1);
+    else if (action == decreaseAction()) Spin()->stepBy(-1);
+    else QAccessibleWidget::doAction(action);
+  }
+
+  QVariant currentValue() const override { return Spin()->value(); }
+  void setCurrentValue(const QVariant& value) override { Spin()->SetValue(value.toDouble()); }
+  QVariant maximumValue() const override { return Spin()->maximum(); }
+  QVariant minimumValue() const override { return Spin()->minimum(); }
+  QVariant minimumStepSize() const override { return Spin()->stepSize(); }
+
+  QString text(int start, int end) const override {
+    if (end < 0 || end > characterCount()) end = characterCount();
+    return Shown().mid(start, std::max(0, end - start));
+  }
+  int characterCount() const override { return static_cast<int>(Shown().size()); }
+  int cursorPosition() const override { return std::max(0, Edit()->cursorPosition() - Pad()); }
+  void setCursorPosition(int position) override { Edit()->setCursorPosition(position + Pad()); }
+  int selectionCount() const override { return Edit()->hasSelectedText() ? 1 : 0; }
+  void selection(int, int* start, int* end) const override {
+    *start = std::max(0, Edit()->selectionStart() - Pad());
+    *end = std::max(0, Edit()->selectionEnd() - Pad());
+  }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int) override { Edit()->deselect(); }
+  void setSelection(int, int start, int end) override { Edit()->setSelection(start + Pad(), end - start); }
+  QRect characterRect(int offset) const override {
+    return Text(Edit())->characterRect(offset + Pad());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return std::max(-1, Text(Edit())->offsetAtPoint(point) - Pad());
+  }
+  void scrollToSubstring(int start, int end) override { Text(Edit())->scrollToSubstring(start + Pad(), end + Pad()); }
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+
+  void deleteText(int start, int end) override { Editable()->deleteText(start + Pad(), end + Pad()); }
+  void insertText(int offset, const QString& text) override { Editable()->insertText(offset + Pad(), text); }
+  void replaceText(int start, int end, const QString& text) override {
+    Editable()->replaceText(start + Pad(), end + Pad(), text);
+  }
+
+ private:
+  SpinEdit* Spin() const { return static_cast<SpinEdit*>(widget()); }
+  QLineEdit* Edit() const { return Spin()->lineEdit(); }
+  static QAccessibleTextInterface* Text(QLineEdit* edit) {
+    return QAccessible::queryAccessibleInterface(edit)->textInterface();
+  }
+  QAccessibleEditableTextInterface* Editable() const {
+    return QAccessible::queryAccessibleInterface(Edit())->editableTextInterface();
+  }
+  int Pad() const {
+    const QString shown = Edit()->text();
+    int pad = 0;
+    while (pad < shown.size() && shown[pad] == QLatin1Char(' ')) ++pad;
+    return pad;
+  }
+  QString Shown() const { return Edit()->text().mid(Pad()); }
+};
+
 // Named by what it shows: the notification is its text.
 class NoticeAccessible : public QAccessibleWidget {
  public:
@@ -119,6 +210,7 @@ QAccessibleInterface* MakeInterface(const QString& key, QObject* object) {
   if (key == QLatin1String(EditableComboBox::staticMetaObject.className())) return new ComboAccessible(widget);
   if (key == QLatin1String(TextLine::staticMetaObject.className())) return new TextLineAccessible(widget);
   if (key == QLatin1String(NoticeLine::staticMetaObject.className())) return new NoticeAccessible(widget);
+  if (key == QLatin1String(SpinEdit::staticMetaObject.className())) return new SpinAccessible(widget);
   if (key == QLatin1String("QChartView")) return new QAccessibleWidget(widget, QAccessible::Chart);
   // A plain widget that is a window is a frame with a title, not a filler.
   if (key == QLatin1String("QWidget") && widget->isWindow()) return new QAccessibleWidget(widget, QAccessible::Window);

@@ -9,14 +9,10 @@
 namespace earsight {
 
 // The view of a SpinFieldModel: a line edit with arrow buttons. Typing goes to the
-// model unclamped; leaving the field clamps; arrows and Up/Down step.
+// model unclamped; leaving the field clamps; arrows and Up/Down step. A screen
+// reader reads it through its own interface (InstallAccessibleInterfaces).
 class SpinEdit : public QAbstractSpinBox {
   Q_OBJECT
-  // Read by Qt's accessibility interface of spin boxes (the value a screen reader announces).
-  Q_PROPERTY(double value READ value)
-  Q_PROPERTY(double minimum READ minimum)
-  Q_PROPERTY(double maximum READ maximum)
-  Q_PROPERTY(double stepSize READ stepSize)
  public:
   SpinEdit(SpinFieldModel& model, EventGuard& guard, QWidget* parent);
 
@@ -26,6 +22,8 @@ class SpinEdit : public QAbstractSpinBox {
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString&) const override {}
   double value() const { return model_.Value(); }
+  // A value set from outside the program (assistive technology): as by the arrows.
+  void SetValue(double value);
   double minimum() const { return model_.HasBounds() ? model_.settings().minimum : unboundedRange_[0]; }
   double maximum() const { return model_.HasBounds() ? model_.settings().maximum : unboundedRange_[1]; }
   double stepSize() const { return model_.settings().step; }
