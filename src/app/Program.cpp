@@ -132,6 +132,7 @@ void Program::RefreshViews() {
   if (mute_.Muted()) status = QStringLiteral("Sound muted (%1 brings it back). ").arg(KeysOf(KeyAction::Mute)) + status;
   if (!cameraNews_.isEmpty()) status += QLatin1Char(' ') + cameraNews_;
   form1->ShowStatus(status);
+  SayCaptionChanges();
   form1->RefreshViews();
   form2->RefreshViews();
   RefreshAccessibleState(form2);

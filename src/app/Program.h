@@ -82,6 +82,8 @@ class Program {
   void WireSession(const ProgramOptions& options);
   void WireAccess(const ProgramOptions& options);
   void RefreshViews();
+  // The tram sound's and the generator's play state, said when their captions change.
+  void SayCaptionChanges();
   void FillCameraMenu();
   void SpeechOn();
 
@@ -90,6 +92,9 @@ class Program {
   Announcer announcer_{nullptr, false};
   Mute mute_{volume};
   QString cameraNews_;  // shown in the status line
+  struct {
+    QString once, play;
+  } shownCaptions_{QStringLiteral("Once"), QStringLiteral("Play")};
 };
 
 }  // namespace earsight

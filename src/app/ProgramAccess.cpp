@@ -72,14 +72,7 @@ void Program::Act(KeyAction action) {
   const auto Guarded = [&session](const std::function<void()>& handler) { session.Guarded(handler); };
   switch (action) {
     case KeyAction::Once:
-      return Guarded([this] {
-        const QString before = panel.Button2.Caption();
-        Button2Click();
-        // A tram cue plays on until the same key stops it; the birds are heard.
-        if (panel.Button2.Caption() != before)
-          announcer_.Say(panel.Button2.Is("Stop") ? QStringLiteral("tram sound playing, F5 stops it")
-                                                  : QStringLiteral("tram sound stopped"));
-      });
+      return Guarded([this] { Button2Click(); });
     case KeyAction::StartStop:
       return Guarded([this] { Button1Click(); });
     case KeyAction::NextMode:
@@ -109,14 +102,7 @@ void Program::Act(KeyAction action) {
     case KeyAction::OpenGenerator:
       return Guarded([this] { Button3Click(); });
     case KeyAction::GeneratorPlay:
-      return Guarded([this] {
-        const CaptionModel& caption = session_->generatorPanel().btnPlay;
-        const QString before = caption.Caption();
-        session_->generatorPanel().btnPlayClick();
-        // A pulse is heard; continuous play is said to start and to stop.
-        if (caption.Caption() != before)
-          announcer_.Say(caption.Is("Stop") ? QStringLiteral("generator playing") : QStringLiteral("generator stopped"));
-      });
+      return Guarded([this] { session_->generatorPanel().btnPlayClick(); });
     case KeyAction::CloseGenerator:
       form2->close();  // the window's own close: its handler runs guarded
       return;
@@ -131,6 +117,18 @@ void Program::Act(KeyAction action) {
       else SpeechOn();
       return;
   }
+}
+
+void Program::SayCaptionChanges() {
+  // The click, its key or the program's own end of it: said however it came.
+  const QString once = panel.Button2.Caption();
+  if (once != shownCaptions_.once)
+    announcer_.Say(panel.Button2.Is("Stop") ? QStringLiteral("tram sound playing, %1 stops it").arg(KeysOf(KeyAction::Once))
+                                            : QStringLiteral("tram sound stopped"));
+  const CaptionModel& play = session_->generatorPanel().btnPlay;
+  if (play.Caption() != shownCaptions_.play)
+    announcer_.Say(play.Is("Stop") ? QStringLiteral("generator playing") : QStringLiteral("generator stopped"));
+  shownCaptions_ = {once, play.Caption()};
 }
 
 QString Program::ExplainLastCue() const {

@@ -35,7 +35,7 @@ QUOTED_CAPTION_AT_END = re.compile(r'"[^"]*"\.?\s*$')
 KEYSYMS = {
     "F5": 0xFFC2, "F6": 0xFFC3, "Up": 0xFF52, "Down": 0xFF54, "Left": 0xFF51, "Right": 0xFF53,
     "Page_Up": 0xFF55, "Page_Down": 0xFF56, "Tab": 0xFF09, "Escape": 0xFF1B, "space": 0x20,
-    "m": 0x6D, "g": 0x67, "p": 0x70, "e": 0x65,
+    "m": 0x6D, "g": 0x67, "p": 0x70, "e": 0x65, "l": 0x6C,
 }
 MODIFIERS = {"shift": 1 << 0, "ctrl": 1 << 2, "alt": 1 << 3}
 
@@ -460,6 +460,10 @@ def check_keys(checks, log, window):
     press("e", "ctrl")
     ok, heard = wait_for_notice(log, mark, r"tram|no .* cue")
     checks.expect(ok, "Ctrl+E is announced: %r" % heard)
+    mark = log.mark()
+    press("l", "ctrl")
+    ok, heard = wait_for_notice(log, mark, r"latency")
+    checks.expect(ok, "Ctrl+L is announced: %r" % heard)
     press("Page_Up", "ctrl")
     checks.expect(pump(lambda: text_of(entry[0]) == "7 birds (max&min horisontal gradient)") if entry else False,
                   "Ctrl+PgUp goes back to the bird mode")
@@ -562,8 +566,15 @@ def check_generator(checks, log, app, main_window):
         checks.expect(pump(lambda: name_of(play) == "Stop, sound generator"), "Ctrl+P renames Play to Stop")
         checks.expect(any(kind.startswith("object:property-change:accessible-name") and source == play
                           for kind, source, _, _ in log.since(mark)), "the rename is sent")
-        press("p", "ctrl")
-        checks.expect(pump(lambda: name_of(play) == "Play, sound generator"), "Ctrl+P again renames it back to Play")
+        ok, heard = wait_for_notice(log, mark, r"generator playing")
+        checks.expect(ok, "Ctrl+P is announced: %r" % heard)
+        # Orca 43 cannot speak a Qt rename (Qt sends no name with it): the
+        # button's own key is announced too.
+        mark = log.mark()
+        press("space")
+        checks.expect(pump(lambda: name_of(play) == "Play, sound generator"), "Space on Stop renames it back to Play")
+        ok, heard = wait_for_notice(log, mark, r"generator stopped")
+        checks.expect(ok, "Space on Stop is announced: %r" % heard)
     press("Escape")
     checks.expect(pump(lambda: not showing(generator)), "Esc closes the generator window")
 
