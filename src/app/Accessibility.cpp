@@ -15,7 +15,13 @@ namespace earsight {
 namespace {
 
 constexpr char kBase[] = "earsightDescription";  // the fixed part of a description
-constexpr char kStateful[] = "earsightStateful";  // its visible text carries state
+constexpr char kStateful[] = "earsightStateful";  // its description carries the checked item
+constexpr char kCaptionNames[] = "earsightCaptionNames";  // a button's name for each caption
+
+struct CaptionName {
+  const char* caption;
+  const char* name;
+};
 
 struct Entry {
   const char* object;  // object name; empty for the window itself
@@ -23,6 +29,9 @@ struct Entry {
   const char* description;
   std::initializer_list<KeyAction> keys = {};
   bool stateful = false;
+  // A button whose caption carries state is named after its caption, so that a
+  // screen reader hears the change; `name` then names it for other captions.
+  std::initializer_list<CaptionName> captionNames = {};
 };
 
 QString WithKeys(const char* description, std::initializer_list<KeyAction> keys) {
@@ -41,6 +50,12 @@ void Apply(QWidget* window, QWidget* parentScope, const Entry& entry) {
   w->setProperty(kBase, description);
   w->setProperty(kStateful, entry.stateful);
   w->setAccessibleDescription(description);
+  if (entry.captionNames.size() > 0) {
+    QVariantMap names{{QString(), QString::fromUtf8(entry.name)}};  // for captions not listed
+    for (const CaptionName& caption : entry.captionNames)
+      names.insert(QLatin1String(caption.caption), QString::fromUtf8(caption.name));
+    w->setProperty(kCaptionNames, names);
+  }
   // Sighted keyboard users find the keys in the tooltip; a tooltip the window
   // already has (the volume's range) stays.
   if (entry.keys.size() > 0 && w->toolTip().isEmpty() && w != window) {
@@ -55,13 +70,18 @@ void DescribeShapes(QWidget* window, const char* group) {
   auto* box = window->findChild<RadioGroupBox*>(QLatin1String(group));
   if (box == nullptr) return;
   const char* names[] = {"Silence", "Sine", "Square"};
-  const char* descriptions[] = {"тишина: no sound", "синус: a sine wave", "меандр: a square wave"};
+  const char* descriptions[] = {"No sound: \"тишина\".", "A sine wave: \"синус\".", "A square wave: \"меандр\"."};
   for (int i = 0; i < 3; ++i) {
     if (QAbstractButton* button = box->Button(i)) {
       button->setAccessibleName(QString::fromUtf8(names[i]));
       button->setAccessibleDescription(QString::fromUtf8(descriptions[i]));
     }
   }
+}
+
+QString NameForCaption(const QWidget* button, const QString& caption) {
+  const QVariantMap names = button->property(kCaptionNames).toMap();
+  return names.value(caption, QStringLiteral("%1, %2").arg(caption, names.value(QString()).toString())).toString();
 }
 
 }  // namespace
@@ -71,16 +91,18 @@ void DescribeMainWindow(QWidget* form1) {
       {"", "earsight main window",
        "The picture shows the camera preview at the top left and, below it, the last analysed frame with its "
        "gradient image and band image."},
-      {"Label2", "Time step label", "Time step, ms: labels the field after it."},
+      {"Label2", "Time step in milliseconds", "Labels the time step field after it."},
       {"DDSpinEdit2", "Time step, milliseconds", "Time between two frames of a repeating run."},
       {"ComboBox1", "Analysis mode",
        "What a frame becomes: three tram modes (brightness, contrast, strongest horizontal gradient) move the "
        "tram sound between the ears; the bird mode plays two-tone pulses for seven bands of the frame.",
        {KeyAction::NextMode, KeyAction::PreviousMode}},
       {"Button2", "Single acquisition",
-       "Grabs one frame, analyses it and plays its cue; shows Stop while a tram cue plays.", {KeyAction::Once}, true},
-      {"Button1", "Repeating run", "Starts or stops taking a frame every time step.", {KeyAction::StartStop}, true},
-      {"Label1", "Volume label", "Volume: labels the field below it."},
+       "Grabs one frame, analyses it and plays its cue; shows Stop while a tram cue plays.", {KeyAction::Once}, false,
+       {{"Once", "Once, single acquisition"}, {"Stop", "Stop, the tram sound"}}},
+      {"Button1", "Repeating run", "Starts or stops taking a frame every time step.", {KeyAction::StartStop}, false,
+       {{"Start", "Start, repeating run"}, {"Stop", "Stop, repeating run"}}},
+      {"Label1", "Output volume", "Labels the volume field below it."},
       {"DDSpinEdit1", "Volume", "Volume of everything the program plays, 0 to 65535.",
        {KeyAction::VolumeUp, KeyAction::VolumeDown, KeyAction::Mute}},
       {"ScrollBar1", "Balance", "Stereo balance of the tram sound: 0 full left, 50 the middle, 100 full right.",
@@ -95,7 +117,7 @@ void DescribeMainWindow(QWidget* form1) {
        "Profiles across the frame's columns: red brightness and green contrast (tram modes), yellow horizontal "
        "gradient, and blue points at the strongest and weakest edge of each of the seven bands (bird mode)."},
       {"CameraButton", "Camera", "Chooses the camera the next acquisition uses."},
-      {"StatusLine", "Status", "Median latency from a frame to its cue, and camera news.",
+      {"StatusLine", "Status", "Median latency from a frame to its cue, the mute, and camera news.",
        {KeyAction::SpeakLatency, KeyAction::Explain, KeyAction::ToggleSpeech}},
   };
   for (const Entry& entry : entries) Apply(form1, form1, entry);
@@ -104,27 +126,30 @@ void DescribeMainWindow(QWidget* form1) {
 
 void DescribeGeneratorWindow(QWidget* form2) {
   const Entry entries[] = {
-      {"", "Sound generator", "Генератор сигнала: two tones, one per song, each with its own left and right level.",
-       {KeyAction::GeneratorPlay, KeyAction::CloseGenerator}},
-      {"btnPlay", "Generator play", "Plays the two songs, or stops them.", {KeyAction::GeneratorPlay}, true},
+      // No keys here: the caption stays the last thing said.
+      {"", "Sound generator", "Two tones, one per song, each with its own left and right level: \"Генератор сигнала\"."},
+      {"btnPlay", "Generator play", "Plays the two songs, or stops them.", {KeyAction::GeneratorPlay}, false,
+       {{"Play", "Play, sound generator"}, {"Stop", "Stop, sound generator"}}},
       {"GroupBox1", "First song", "Waveform, frequency and levels of the first tone."},
       {"GroupBox2", "Second song", "Waveform, frequency and levels of the second tone."},
-      {"seLfreq", "First song frequency, hertz", "Частота сигнала, Гц: the first tone's pitch."},
-      {"se1LLev", "First song left level", "Уровень сигнала: loudness of the first tone in the left ear."},
-      {"se1RLev", "First song right level", "Уровень сигнала: loudness of the first tone in the right ear."},
-      {"rgL", "First song waveform", "Тип сигнала: silence, sine or square.", {}, true},
-      {"seRfreq", "Second song frequency, hertz", "Частота сигнала, Гц: the second tone's pitch."},
-      {"se2LLev", "Second song left level", "Уровень сигнала: loudness of the second tone in the left ear."},
-      {"se2RLev", "Second song right level", "Уровень сигнала: loudness of the second tone in the right ear."},
-      {"rgR", "Second song waveform", "Тип сигнала: silence, sine or square.", {}, true},
-      {"Label3", "First song frequency label", "Частота сигнала, Гц: signal frequency in hertz."},
-      {"Label4", "First song level label", "Уровень сигнала: signal level, left then right."},
-      {"Label6", "Second song frequency label", "Частота сигнала, Гц: signal frequency in hertz."},
-      {"Label7", "Second song level label", "Уровень сигнала: signal level, left then right."},
+      {"seLfreq", "First song frequency, hertz", "The first tone's pitch, 1 to 20000 hertz."},
+      {"se1LLev", "First song left level", "Loudness of the first tone in the left ear, 0 to 32767."},
+      {"se1RLev", "First song right level", "Loudness of the first tone in the right ear, 0 to 32767."},
+      {"rgL", "First song waveform", "Silence, sine or square: \"Тип сигнала\".", {}, true},
+      {"seRfreq", "Second song frequency, hertz", "The second tone's pitch, 1 to 20000 hertz."},
+      {"se2LLev", "Second song left level", "Loudness of the second tone in the left ear, 0 to 32767."},
+      {"se2RLev", "Second song right level", "Loudness of the second tone in the right ear, 0 to 32767."},
+      {"rgR", "Second song waveform", "Silence, sine or square: \"Тип сигнала\".", {}, true},
+      {"Label3", "First song frequency in hertz", "Labels the first song's frequency field: \"Частота сигнала, Гц\"."},
+      {"Label4", "First song signal level, left",
+       "Labels the first song's left level field and the right one after it: \"Уровень сигнала\"."},
+      {"Label6", "Second song frequency in hertz", "Labels the second song's frequency field: \"Частота сигнала, Гц\"."},
+      {"Label7", "Second song signal level, left",
+       "Labels the second song's left level field and the right one after it: \"Уровень сигнала\"."},
       {"ComboBox1", "Generator mode", "Pulse plays one block; Continuous plays until stopped."},
       {"Chart1", "Pulse chart", "The last block's wave over milliseconds: red the left channel, green the right."},
-      {"Label1", "Block size label", "BufferSize=1024x: labels the multiplier after it."},
-      {"DDSpinEdit1", "Block size multiplier", "The output block holds 1024 samples times this number."},
+      {"Label1", "Block size, 1024 bytes times the multiplier", "Labels the block size multiplier after it."},
+      {"DDSpinEdit1", "Block size multiplier", "The output block holds 1024 bytes times this number, 1 to 1024."},
   };
   for (const Entry& entry : entries) Apply(form2, form2, entry);
   DescribeShapes(form2, "rgL");
@@ -134,19 +159,20 @@ void DescribeGeneratorWindow(QWidget* form2) {
 
 void RefreshAccessibleState(QWidget* window) {
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->property(kStateful).toBool()) continue;
-    const QString base = w->property(kBase).toString();
-    QString state;
-    if (auto* box = qobject_cast<RadioGroupBox*>(w)) {
-      for (int i = 0; QAbstractButton* b = box->Button(i); ++i)
-        if (b->isChecked()) state = b->accessibleName();
-      state = state.isEmpty() ? QStringLiteral("Nothing chosen. ") : QStringLiteral("Now %1. ").arg(state);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-      state = QStringLiteral("Shows %1. ").arg(button->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr && w->property(kCaptionNames).isValid()) {
+      const QString name = NameForCaption(button, button->text());
+      // Qt tells assistive technology itself, unless the window is hidden.
+      if (button->accessibleName() != name) QuietWhileHidden(w, [&] { w->setAccessibleName(name); });
+      continue;
     }
-    const QString description = state + base;
+    auto* box = qobject_cast<RadioGroupBox*>(w);
+    if (box == nullptr || !w->property(kStateful).toBool()) continue;
+    QString state;
+    for (int i = 0; QAbstractButton* b = box->Button(i); ++i)
+      if (b->isChecked()) state = b->accessibleName();
+    state = state.isEmpty() ? QStringLiteral("Nothing chosen. ") : QStringLiteral("Now %1. ").arg(state);
+    const QString description = state + w->property(kBase).toString();
     if (w->accessibleDescription() == description) continue;
-    // Qt tells assistive technology itself, unless the window is hidden.
     QuietWhileHidden(w, [&] { w->setAccessibleDescription(description); });
   }
 }

@@ -9,9 +9,10 @@ namespace earsight {
 void DescribeMainWindow(QWidget* form1);
 void DescribeGeneratorWindow(QWidget* form2);
 
-// Puts the current state into the descriptions of the controls whose visible
-// text carries state (Start/Stop captions, the checked waveform). Called after
-// every event, together with the repaint.
+// Puts the current state where a screen reader hears it change: the names of
+// the buttons whose caption carries state (Start/Stop, Once/Stop, Play/Stop)
+// and the descriptions of the waveform groups. Called after every event,
+// together with the repaint.
 void RefreshAccessibleState(QWidget* window);
 
 }  // namespace earsight

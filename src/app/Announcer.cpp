@@ -2,13 +2,14 @@
 
 namespace earsight {
 
-void Announcer::Say(const QString& text) {
-  if (!Enabled() || text.isEmpty()) return;
+void Announcer::Say(const QString& text, Reach reach) {
+  if (text.isEmpty()) return;
   if (inSweep_) {
-    waiting_ << text;
+    waiting_.emplace_back(text, reach);
     return;
   }
-  speaker_->Say(text);
+  if (Enabled()) speaker_->Say(text);
+  if (reach == Reach::VoiceAndNotice && notice_) notice_(text);
 }
 
 void Announcer::SetEnabled(bool enabled) {
@@ -16,7 +17,6 @@ void Announcer::SetEnabled(bool enabled) {
   if (!enabled) Say(QStringLiteral("speech off"));
   enabled_ = enabled;
   if (enabled) Say(QStringLiteral("speech on"));
-  if (!enabled) waiting_.clear();
 }
 
 void Announcer::SweepBegan() {
@@ -28,10 +28,9 @@ void Announcer::SweepBegan() {
 void Announcer::SweepEnded() {
   if (!inSweep_) return;
   inSweep_ = false;
-  if (speaker_ == nullptr) return;
-  speaker_->Resume();
-  const QStringList texts = std::exchange(waiting_, {});
-  for (const QString& text : texts) Say(text);
+  if (speaker_ != nullptr) speaker_->Resume();
+  const auto texts = std::exchange(waiting_, {});
+  for (const auto& [text, reach] : texts) Say(text, reach);
 }
 
 }  // namespace earsight

@@ -2,18 +2,29 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "Speaker.h"
 
 namespace earsight {
 
-// What the program says, and when: nothing while speech is off, and nothing
-// while a bird sweep plays its pulses (the voice is held and the texts wait).
+// Who hears an announcement: the program's own voice and screen readers (a
+// notice), or the voice alone, for what a screen reader reads elsewhere (an
+// error's message box).
+enum class Reach { VoiceAndNotice, VoiceOnly };
+
+// What the program says, and when: the voice says nothing while speech is off;
+// notices go out whether it is on or not; and nothing is said while a bird
+// sweep plays its pulses (the voice is held and the texts wait).
 class Announcer {
  public:
   explicit Announcer(Speaker* speaker, bool enabled) : speaker_(speaker), enabled_(enabled) {}
 
-  void Say(const QString& text);
+  void Say(const QString& text, Reach reach = Reach::VoiceAndNotice);
+  // Where notices go (the windows' notice line); none by default.
+  void SetNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
   bool Enabled() const { return enabled_ && speaker_ != nullptr; }
   // Turning speech off or on is said (the last thing before going quiet).
   void SetEnabled(bool enabled);
@@ -27,7 +38,8 @@ class Announcer {
   Speaker* speaker_;
   bool enabled_;
   bool inSweep_ = false;
-  QStringList waiting_;
+  std::vector<std::pair<QString, Reach>> waiting_;
+  std::function<void(const QString&)> notice_;
 };
 
 // Holds the voice for the length of a scope (a sweep that may throw).

@@ -34,4 +34,17 @@ QString LatencyWords(double medianMs, int count) {
   return QStringLiteral("latency %1 milliseconds, median of %2 frames").arg(std::lround(medianMs)).arg(count);
 }
 
+QString VolumeWords(double value, double maximum) {
+  if (value >= maximum) return QStringLiteral("volume at maximum");
+  if (value <= 0) return QStringLiteral("volume at 0, silent");
+  return QStringLiteral("volume %1").arg(std::lround(value));
+}
+
+QString BalanceWords(int position, int maximum) {
+  if (position >= maximum) return QStringLiteral("balance at full right");
+  if (position <= 0) return QStringLiteral("balance at full left");
+  if (2 * position == maximum) return QStringLiteral("balance in the middle");
+  return QStringLiteral("balance %1 of %2").arg(position).arg(maximum);
+}
+
 }  // namespace earsight

@@ -19,4 +19,8 @@ QString BirdWords(const std::vector<BirdBand>& bands, int maxX);
 QString ModeWords(int mode, const QString& item);
 QString LatencyWords(double medianMs, int count);
 
+// The output volume and the balance as a key left them, the limits by name.
+QString VolumeWords(double value, double maximum);
+QString BalanceWords(int position, int maximum);
+
 }  // namespace earsight

@@ -14,11 +14,14 @@
 #include <QToolButton>
 #include <QValueAxis>
 #include <algorithm>
+#include <limits>
 
 #include "Accessibility.h"
+#include "platform/AccessibleWidgets.h"
 #include "platform/ControlViews.h"
 #include "platform/MediaPlayerBar.h"
 #include "platform/SpinEdit.h"
+#include "session/AcquisitionCycle.h"
 
 namespace earsight {
 
@@ -38,7 +41,8 @@ QLineSeries* LineSeries(const QString& title, const QColor& colour) {
 
 Form1::Form1(MainPanel& panel, EventGuard& guard, QWidget* parent) : QWidget(parent), panel_(panel), guard_(guard) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Form1"));
+  // The caption is the designer's name of the window; the program's name beside it.
+  setWindowTitle(QStringLiteral("earsight — Form1"));
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(13);
@@ -53,11 +57,12 @@ Form1::Form1(MainPanel& panel, EventGuard& guard, QWidget* parent) : QWidget(par
   auto* timeStep = new SpinEdit(panel_.DDSpinEdit2, guard_, this);
   timeStep->setObjectName(QStringLiteral("DDSpinEdit2"));
   timeStep->setGeometry(464, 80, 57, 26);
+  // Without bounds, the field still only sets timer intervals of this range.
+  timeStep->ReportRange(AcquisitionCycle::IntervalFor(0), AcquisitionCycle::IntervalFor(std::numeric_limits<double>::max()));
+  label2->setBuddy(timeStep);
 
-  auto* mode = new QComboBox(this);
+  auto* mode = new EditableComboBox(this);
   mode->setObjectName(QStringLiteral("ComboBox1"));
-  mode->setEditable(true);
-  mode->setInsertPolicy(QComboBox::NoInsert);
   mode->setGeometry(368, 128, 289, mode->sizeHint().height());
   Bind(panel_.ComboBox1, guard_, mode);
 
@@ -76,6 +81,7 @@ Form1::Form1(MainPanel& panel, EventGuard& guard, QWidget* parent) : QWidget(par
   volume->setObjectName(QStringLiteral("DDSpinEdit1"));
   volume->setGeometry(368, 248, 65, 26);
   volume->setToolTip(QStringLiteral("maximum 65535"));
+  label1->setBuddy(volume);
 
   auto* balance = new QScrollBar(Qt::Horizontal, this);
   balance->setObjectName(QStringLiteral("ScrollBar1"));
@@ -83,6 +89,9 @@ Form1::Form1(MainPanel& panel, EventGuard& guard, QWidget* parent) : QWidget(par
   balance->setSingleStep(1);
   balance->setPageStep(1);
   balance->setFocusPolicy(Qt::StrongFocus);  // a tab stop, moved with the arrow keys
+  // Right and Page Up move it right, to a larger value (a scroll bar's keys
+  // are inverted by default, as fits a vertical one).
+  balance->setInvertedControls(false);
   Bind(panel_.ScrollBar1, guard_, balance);
 
   mediaPlayer1_ = new MediaPlayerBar(guard_, this);
@@ -99,17 +108,22 @@ Form1::Form1(MainPanel& panel, EventGuard& guard, QWidget* parent) : QWidget(par
   cameraButton_->setPopupMode(QToolButton::InstantPopup);
   cameraButton_->setGeometry(360, 600, 100, 25);
   cameraButton_->setFocusPolicy(Qt::StrongFocus);
-  status_ = new QLabel(this);
+  status_ = new TextLine(this);
   status_->setObjectName(QStringLiteral("StatusLine"));
   status_->setGeometry(416, 632, 312, 60);
-  status_->setWordWrap(true);
-  status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   status_->setFocusPolicy(Qt::TabFocus);  // readable by tabbing to it
+  // Unnamed and undescribed: a screen reader speaks the notice's text alone.
+  notice_ = new NoticeLine(this);
+  notice_->setGeometry(416, 696, 312, 44);
+  notice_->setWordWrap(true);
+  notice_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  notice_->setText(QStringLiteral("Announcements appear here."));
 
   QWidget* order[] = {button1, button2, chart_, mediaPlayer1_->Button(0), mediaPlayer1_->Button(1),
                       mediaPlayer1_->Button(2), mediaPlayer1_->Button(3), volume, balance, mode, button3, timeStep};
   for (size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
   DescribeMainWindow(this);
+  ShowFocusFrame(this);
 }
 
 QPushButton* Form1::MakeButton(const QString& caption, const QRect& geometry, const char* name,
@@ -164,9 +178,9 @@ void Form1::BuildChart() {
   chart_->setFocusPolicy(Qt::TabFocus);
 }
 
-void Form1::ShowStatus(const QString& text) {
-  if (status_->text() != text) status_->setText(text);
-}
+void Form1::ShowStatus(const QString& text) { status_->ShowText(text); }
+
+void Form1::ShowNotice(const QString& text) { notice_->Post(text); }
 
 void Form1::FitAxes() {
   const std::optional<ValueRange> x = RangeOfX({&panel_.Series1, &panel_.Series2, &panel_.Series3, &panel_.Series4});

@@ -6,7 +6,6 @@
 #include "acquisition/MainPanel.h"
 #include "platform/EventGuard.h"
 
-class QLabel;
 class QPushButton;
 class QToolButton;
 class QChartView;
@@ -15,6 +14,8 @@ class QValueAxis;
 namespace earsight {
 
 class MediaPlayerBar;
+class NoticeLine;
+class TextLine;
 
 // The main window: the canvas (capture preview, frame, gradient and band images)
 // under the control column, the media player, the generator button and the chart.
@@ -28,6 +29,8 @@ class Form1 : public QWidget {
   // menu's button and the status line (latency, camera news).
   QToolButton* CameraButton() const { return cameraButton_; }
   void ShowStatus(const QString& text);
+  // Shown under the status line and raised for screen readers as a notification.
+  void ShowNotice(const QString& text);
   // Repaints what changed on the canvas and hands new points to the chart.
   void RefreshViews();
 
@@ -52,7 +55,8 @@ class Form1 : public QWidget {
   EventGuard& guard_;
   MediaPlayerBar* mediaPlayer1_ = nullptr;
   QToolButton* cameraButton_ = nullptr;
-  QLabel* status_ = nullptr;
+  TextLine* status_ = nullptr;
+  NoticeLine* notice_ = nullptr;
   QChartView* chart_ = nullptr;
   QValueAxis* axisX_ = nullptr;
   QValueAxis* axisLeft_ = nullptr;

@@ -8,6 +8,7 @@
 #include "Form1.h"
 #include "audio/SoundServerBackend.h"
 #include "generator/Form2.h"
+#include "platform/AccessibleWidgets.h"
 #include "platform/MediaPlayerBar.h"
 #include "platform/QtMessageSink.h"
 
@@ -53,6 +54,8 @@ Program::Program(const ProgramOptions& options)
                      [](uint32_t word) { QSettings().setValue(QLatin1String(kVolumeKey), word); });
   }
   EventGuard& guard = session_->guard();
+  InstallAccessibleInterfaces(
+      QStringLiteral("Turns camera images into stereo sound cues for blind and partially sighted people."));
   form1 = new Form1(panel, guard);
   form2 = new Form2(session_->generatorPanel(), guard, nullptr);
   DescribeGeneratorWindow(form2);
@@ -100,7 +103,10 @@ void Program::WireSession(const ProgramOptions& options) {
   // No speech over the pulses, which play on after the sweep returns.
   QObject::connect(session, &Session::sweepBegan, [this] { announcer_.SweepBegan(); });
   QObject::connect(session, &Session::sweepPlayedOut, [this] { announcer_.SweepEnded(); });
-  QObject::connect(session, &Session::errorRaised, [this](const QString& message) { announcer_.Say(message); });
+  announcer_.SetNotice([this](const QString& text) { form1->ShowNotice(text); });
+  // A screen reader reads the error's message box itself.
+  QObject::connect(session, &Session::errorRaised,
+                   [this](const QString& message) { announcer_.Say(message, Reach::VoiceOnly); });
   QObject::connect(session, &Session::stateChanged, [this, said = session->State()](const SessionState& state) mutable {
     if (state.run != said.run)
       announcer_.Say(state.run == RunState::Repeating ? QStringLiteral("started") : QStringLiteral("stopped"));
@@ -123,8 +129,10 @@ void Program::RefreshViews() {
                        : QStringLiteral("Latency, frame to cue: median %1 ms of the last %2.")
                              .arg(latency.Median(), 0, 'f', 1)
                              .arg(latency.Count());
+  if (mute_.Muted()) status = QStringLiteral("Sound muted (%1 brings it back). ").arg(KeysOf(KeyAction::Mute)) + status;
   if (!cameraNews_.isEmpty()) status += QLatin1Char(' ') + cameraNews_;
   form1->ShowStatus(status);
+  SayCaptionChanges();
   form1->RefreshViews();
   form2->RefreshViews();
   RefreshAccessibleState(form2);

@@ -81,6 +81,8 @@ class Program {
   void WireSession(const ProgramOptions& options);
   void WireAccess(const ProgramOptions& options);
   void RefreshViews();
+  // The tram sound's and the generator's play state, said when their captions change.
+  void SayCaptionChanges();
   void FillCameraMenu();
   void SpeechOn();
 
@@ -88,6 +90,9 @@ class Program {
   std::unique_ptr<Speaker> ownSpeaker_;
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line
+  struct {
+    QString once, play;
+  } shownCaptions_{QStringLiteral("Once"), QStringLiteral("Play")};
 };
 
 }  // namespace earsight

@@ -1,6 +1,7 @@
 // The program's keyboard shortcuts, speech, latency figures and camera menu:
 // ways to reach the windows' controls for people who cannot see them.
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include "CueWords.h"
@@ -46,7 +47,15 @@ void Program::WireAccess(const ProgramOptions&) {
   form1->CameraButton()->setMenu(menu);
   // Filled as it opens: the list is fresh, and start-up does not wait for the
   // media back end to enumerate devices.
-  QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { FillCameraMenu(); });
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+    FillCameraMenu();
+    // The first item takes the keyboard as the menu opens, so that a screen
+    // reader says where the focus went.
+    QTimer::singleShot(0, menu, [menu] {
+      if (menu->isVisible() && menu->activeAction() == nullptr && !menu->actions().isEmpty())
+        menu->setActiveAction(menu->actions().first());
+    });
+  });
   RefreshViews();
 }
 
@@ -77,11 +86,16 @@ void Program::Act(KeyAction action) {
       });
     case KeyAction::VolumeUp:
     case KeyAction::VolumeDown:
-      return Guarded([this, action] { panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps); });
+      // Said also when the field stands at its limit and nothing changed.
+      return Guarded([this, action] {
+        panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps);
+        announcer_.Say(VolumeWords(panel.DDSpinEdit1.Value(), panel.DDSpinEdit1.settings().maximum));
+      });
     case KeyAction::BalanceLeft:
     case KeyAction::BalanceRight:
       return Guarded([this, action] {
         panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
+        announcer_.Say(BalanceWords(panel.ScrollBar1.Position(), panel.ScrollBar1.Max()));
       });
     case KeyAction::Mute:
       return Guarded([this] {
@@ -110,6 +124,18 @@ void Program::Act(KeyAction action) {
   }
 }
 
+void Program::SayCaptionChanges() {
+  // The click, its key or the program's own end of it: said however it came.
+  const QString once = panel.Button2.Caption();
+  if (once != shownCaptions_.once)
+    announcer_.Say(panel.Button2.Is("Stop") ? QStringLiteral("tram sound playing, %1 stops it").arg(KeysOf(KeyAction::Once))
+                                            : QStringLiteral("tram sound stopped"));
+  const CaptionModel& play = session_->generatorPanel().btnPlay;
+  if (play.Caption() != shownCaptions_.play)
+    announcer_.Say(play.Is("Stop") ? QStringLiteral("generator playing") : QStringLiteral("generator stopped"));
+  shownCaptions_ = {once, play.Caption()};
+}
+
 QString Program::ExplainLastCue() const {
   const AnalysisMode mode = session_->Mode();
   if (mode == AnalysisMode::Birds) return BirdWords(lastBands, session_->unit().MaxX);
@@ -134,12 +160,13 @@ void Program::FillCameraMenu() {
   QMenu* menu = form1->CameraButton()->menu();
   menu->clear();
   const QStringList names = CameraNames();
-  if (names.isEmpty()) {
-    menu->addAction(QStringLiteral("No camera found"))->setEnabled(false);
-    return;
-  }
   const auto* qtDriver = dynamic_cast<const QtCaptureDriver*>(&session_->driver());
   const int current = qtDriver == nullptr ? -1 : FindCamera(qtDriver->Source().camera, names);
+  if (names.isEmpty()) {
+    // Enabled, so that the keyboard reaches it and a screen reader reads it.
+    menu->addAction(QStringLiteral("No camera found"));
+    return;
+  }
   for (int i = 0; i < names.size(); ++i) {
     QAction* item = menu->addAction(QStringLiteral("%1: %2").arg(i).arg(names[i]));
     item->setCheckable(true);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QValueAxis>
 
+#include "platform/AccessibleWidgets.h"
 #include "platform/ControlViews.h"
 #include "platform/SpinEdit.h"
 
@@ -77,10 +78,8 @@ Form2::Form2(GeneratorPanel& panel, EventGuard& guard, QWidget* parent)
   group2->setFont(SansSerif(15, true));
   BuildSong(group2, panel_.seRfreq, panel_.se2LLev, panel_.rgR, panel_.se2RLev, QStringLiteral("2"));
 
-  auto* mode = new QComboBox(this);
+  auto* mode = new EditableComboBox(this);
   mode->setObjectName(QStringLiteral("ComboBox1"));
-  mode->setEditable(true);
-  mode->setInsertPolicy(QComboBox::NoInsert);
   mode->setGeometry(56, 0, 145, 24);
   Bind(panel_.ComboBox1, guard_, mode);
 
@@ -106,8 +105,9 @@ Form2::Form2(GeneratorPanel& panel, EventGuard& guard, QWidget* parent)
   chart_->setObjectName(QStringLiteral("Chart1"));
   chart_->setGeometry(8, 288, 601, 250);
 
-  MakeLabel(QStringLiteral("BufferSize=1024x"), this, QRect(267, 8, 101, 16), "Label1");
+  QLabel* label1 = MakeLabel(QStringLiteral("BufferSize=1024x"), this, QRect(267, 8, 101, 16), "Label1");
   auto* multiplier = MakeSpin(panel_.DDSpinEdit1, guard_, this, QRect(369, 5, 48, 26), QStringLiteral("DDSpinEdit1"));
+  label1->setBuddy(multiplier);
   QFont courier(QStringLiteral("Courier"));
   courier.setStyleHint(QFont::Monospace);
   courier.setPixelSize(12);
@@ -132,21 +132,24 @@ Form2::Form2(GeneratorPanel& panel, EventGuard& guard, QWidget* parent)
                       multiplier};
   for (size_t i = 0; i + 1 < std::size(chain); ++i) QWidget::setTabOrder(chain[i], chain[i + 1]);
   QWidget::setTabOrder(chart_, multiplier);
+  ShowFocusFrame(this);
 }
 
 void Form2::BuildSong(QWidget* box, SpinFieldModel& freq, SpinFieldModel& leftLevel, RadioGroupModel& shape,
                       SpinFieldModel& rightLevel, const QString& song) {
   const bool first = song == QLatin1String("1");
   const QFont plain = SansSerif(15);
-  MakeSpin(freq, guard_, box, QRect(166, 128, 80, 26), first ? QStringLiteral("seLfreq")
-                                                                                : QStringLiteral("seRfreq"));
-  MakeSpin(leftLevel, guard_, box, QRect(148, 167, 69, 26), QStringLiteral("se%1LLev").arg(song));
+  SpinEdit* frequency = MakeSpin(freq, guard_, box, QRect(166, 128, 80, 26),
+                                 first ? QStringLiteral("seLfreq") : QStringLiteral("seRfreq"));
+  SpinEdit* left = MakeSpin(leftLevel, guard_, box, QRect(148, 167, 69, 26), QStringLiteral("se%1LLev").arg(song));
   auto* shapeBox = new RadioGroupBox(shape, guard_, QStringLiteral("Тип сигнала"), box);
   shapeBox->setObjectName(first ? QStringLiteral("rgL") : QStringLiteral("rgR"));
   shapeBox->setGeometry(20, 30, 218, 80);
   MakeSpin(rightLevel, guard_, box, QRect(220, 167, 69, 26), QStringLiteral("se%1RLev").arg(song));
-  MakeLabel(QStringLiteral("Частота сигнала, Гц"), box, QRect(20, 135, 141, 16), first ? "Label3" : "Label6");
-  MakeLabel(QStringLiteral("Уровень сигнала"), box, QRect(20, 174, 116, 16), first ? "Label4" : "Label7");
+  MakeLabel(QStringLiteral("Частота сигнала, Гц"), box, QRect(20, 135, 141, 16), first ? "Label3" : "Label6")
+      ->setBuddy(frequency);
+  // The level caption stands before the left level, the right one follows it.
+  MakeLabel(QStringLiteral("Уровень сигнала"), box, QRect(20, 174, 116, 16), first ? "Label4" : "Label7")->setBuddy(left);
   for (QWidget* w : box->findChildren<QWidget*>()) w->setFont(plain);
 }
 

@@ -30,6 +30,10 @@ void SpinEdit::TellValueChanged() {
   QAccessible::updateAccessibility(&event);
 }
 
+void SpinEdit::SetValue(double value) {
+  guard_.Run([&] { model_.SetValue(value); });
+}
+
 void SpinEdit::stepBy(int steps) {
   guard_.Run([&] { model_.StepBy(steps); });
 }

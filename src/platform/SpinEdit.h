@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <limits>
 
 #include "EventGuard.h"
 #include "SpinFieldModel.h"
@@ -8,13 +9,10 @@
 namespace earsight {
 
 // The view of a SpinFieldModel: a line edit with arrow buttons. Typing goes to the
-// model unclamped; leaving the field clamps; arrows and Up/Down step.
+// model unclamped; leaving the field clamps; arrows and Up/Down step. A screen
+// reader reads it through its own interface (InstallAccessibleInterfaces).
 class SpinEdit : public QAbstractSpinBox {
   Q_OBJECT
-  // Read by Qt's accessibility interface of spin boxes (the value a screen reader announces).
-  Q_PROPERTY(double value READ value)
-  Q_PROPERTY(double minimum READ minimum)
-  Q_PROPERTY(double maximum READ maximum)
  public:
   SpinEdit(SpinFieldModel& model, EventGuard& guard, QWidget* parent);
 
@@ -24,8 +22,16 @@ class SpinEdit : public QAbstractSpinBox {
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString&) const override {}
   double value() const { return model_.Value(); }
-  double minimum() const { return model_.settings().minimum; }
-  double maximum() const { return model_.settings().maximum; }
+  // A value set from outside the program (assistive technology): as by the arrows.
+  void SetValue(double value);
+  double minimum() const { return model_.HasBounds() ? model_.settings().minimum : unboundedRange_[0]; }
+  double maximum() const { return model_.HasBounds() ? model_.settings().maximum : unboundedRange_[1]; }
+  double stepSize() const { return model_.settings().step; }
+  // The range reported for a field without bounds: the values that take effect.
+  void ReportRange(double minimum, double maximum) {
+    unboundedRange_[0] = minimum;
+    unboundedRange_[1] = maximum;
+  }
 
  protected:
   StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
@@ -36,6 +42,7 @@ class SpinEdit : public QAbstractSpinBox {
 
   SpinFieldModel& model_;
   EventGuard& guard_;
+  double unboundedRange_[2] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()};
 };
 
 }  // namespace earsight

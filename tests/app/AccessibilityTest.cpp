@@ -112,15 +112,58 @@ TEST_F(Accessible, ControlsReportTheirValues) {
   EXPECT_FALSE(FindAccessible(shape, QStringLiteral("Square"))->state().checked);
 }
 
-TEST_F(Accessible, CaptionsThatCarryStateAreInTheDescription) {
-  QAccessibleInterface* run = FindAccessible(program.form1, QStringLiteral("Repeating run"));
-  ASSERT_NE(run, nullptr);
-  EXPECT_TRUE(run->text(QAccessible::Description).startsWith(QLatin1String("Shows Start.")));
-  program.session().Guarded([&] { program.panel.Button1.SetCaption(QStringLiteral("Stop")); });
-  EXPECT_TRUE(run->text(QAccessible::Description).startsWith(QLatin1String("Shows Stop.")));
-  // The shortcut is named where both sighted and blind keyboard users look.
-  EXPECT_TRUE(run->text(QAccessible::Description).contains(QLatin1String("F6")));
-  EXPECT_EQ(static_cast<QWidget*>(run->object())->toolTip(), QStringLiteral("F6"));
+// A screen reader hears a caption that carries state change as a new name.
+TEST_F(Accessible, ButtonsAreNamedAfterTheirCaption) {
+  const struct {
+    QWidget* window;
+    CaptionModel* caption;
+    const char* before;
+    const char* to;
+    const char* after;
+    const char* key;
+  } rows[] = {
+      {program.form1, &program.panel.Button1, "Start, repeating run", "Stop", "Stop, repeating run", "F6"},
+      {program.form1, &program.panel.Button2, "Once, single acquisition", "Stop", "Stop, the tram sound", "F5"},
+      {program.form2, &program.session().generatorPanel().btnPlay, "Play, sound generator", "Stop",
+       "Stop, sound generator", "Ctrl+P"},
+  };
+  for (const auto& row : rows) {
+    QAccessibleInterface* button = FindAccessible(row.window, QLatin1String(row.before));
+    ASSERT_NE(button, nullptr) << row.before;
+    program.session().Guarded([&] { row.caption->SetCaption(QLatin1String(row.to)); });
+    EXPECT_EQ(button->text(QAccessible::Name), QLatin1String(row.after));
+    // The shortcut is named where both sighted and blind keyboard users look.
+    EXPECT_TRUE(button->text(QAccessible::Description).contains(QLatin1String(row.key))) << row.after;
+    EXPECT_EQ(static_cast<QWidget*>(button->object())->toolTip(), QLatin1String(row.key));
+  }
+}
+
+// Those who see the screen find the focus by a frame around it, in both windows.
+TEST_F(Accessible, TheFocusedControlIsFramed) {
+  program.Show();
+  program.Button3Click();
+  const struct {
+    QWidget* window;
+    const char* control;
+    const char* elsewhere;  // far from the control
+  } rows[] = {
+      {program.form1, "Chart1", "Button1"},     {program.form1, "StatusLine", "Button1"},
+      {program.form1, "ScrollBar1", "Button3"}, {program.form2, "Chart1", "DDSpinEdit1"},
+      {program.form2, "btnPlay", "DDSpinEdit1"}, {program.form2, "seLfreq", "DDSpinEdit1"},
+  };
+  for (const auto& row : rows) {
+    row.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(row.window));
+    auto* control = row.window->findChild<QWidget*>(QLatin1String(row.control));
+    auto* elsewhere = row.window->findChild<QWidget*>(QLatin1String(row.elsewhere));
+    ASSERT_TRUE(control != nullptr && elsewhere != nullptr) << row.control;
+    const QRect around = QRect(control->mapTo(row.window, QPoint(0, 0)), control->size()).adjusted(-3, -3, 3, 3);
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QImage unfocused = row.window->grab(around).toImage();
+    control->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.window->grab(around).toImage() != unfocused; }, 5000)) << row.control;
+  }
 }
 
 // Counts the notifications for assistive technology raised inside one window,

@@ -52,10 +52,8 @@ class KeyboardSession : public ::testing::Test {
     ASSERT_NE(target, nullptr);
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
   }
-  QString Description(QWidget* window, const char* name) {
-    QAccessibleInterface* iface = FindAccessible(window, QLatin1String(name));
-    return iface == nullptr ? QStringLiteral("<no %1>").arg(QLatin1String(name)) : iface->text(QAccessible::Description);
-  }
+  // A button whose caption carries state is named after it.
+  bool Shows(QWidget* window, const char* name) { return FindAccessible(window, QLatin1String(name)) != nullptr; }
   QVariant Value(QWidget* window, const char* name) {
     QAccessibleInterface* iface = FindAccessible(window, QLatin1String(name));
     if (iface == nullptr || iface->valueInterface() == nullptr) return {};
@@ -98,14 +96,14 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
     ASSERT_TRUE(messages.errors.isEmpty()) << mode << messages.errors.join(QLatin1Char('\n')).toStdString();
     if (mode < 3) {
       EXPECT_LT(Value(main, "Balance").toInt(), 50) << mode;
-      EXPECT_TRUE(Description(main, "Single acquisition").startsWith(QLatin1String("Shows Stop."))) << mode;
+      EXPECT_TRUE(Shows(main, "Stop, the tram sound")) << mode;
       Press(Qt::Key_F5);  // the tram sound stops
-      EXPECT_TRUE(Description(main, "Single acquisition").startsWith(QLatin1String("Shows Once."))) << mode;
+      EXPECT_TRUE(Shows(main, "Once, single acquisition")) << mode;
       Press(Qt::Key_Right, Qt::AltModifier);  // back to the middle for the next mode
       Press(Qt::Key_Right, Qt::AltModifier);
     } else {
       EXPECT_GE(waveOut.WriteCount(), writes + 7);  // seven pulses at least
-      EXPECT_TRUE(Description(main, "Single acquisition").startsWith(QLatin1String("Shows Once.")));
+      EXPECT_TRUE(Shows(main, "Once, single acquisition"));
     }
   }
   EXPECT_EQ(program.latency.Count(), 4);
@@ -128,12 +126,12 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
 
   // A repeating run, started and stopped; a tick of it plays a sweep.
   Press(Qt::Key_F6);
-  EXPECT_TRUE(Description(main, "Repeating run").startsWith(QLatin1String("Shows Stop.")));
+  EXPECT_TRUE(Shows(main, "Stop, repeating run"));
   const size_t writes = waveOut.WriteCount();
   QTest::qWait(2300);  // one tick at the 2 s start-up interval
   EXPECT_GE(waveOut.WriteCount(), writes + 7);
   Press(Qt::Key_F6);
-  EXPECT_TRUE(Description(main, "Repeating run").startsWith(QLatin1String("Shows Start.")));
+  EXPECT_TRUE(Shows(main, "Start, repeating run"));
   EXPECT_GE(program.latency.Count(), 5);
 
   // The generator: opened, switched to continuous play, played and stopped, closed.
@@ -152,10 +150,10 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
   // key press returns.
   const size_t beforePlay = waveOut.WriteCount();
   Press(Qt::Key_P, Qt::ControlModifier);
-  EXPECT_TRUE(Description(generator, "Generator play").startsWith(QLatin1String("Shows Stop.")));
+  EXPECT_TRUE(Shows(generator, "Stop, sound generator"));
   EXPECT_TRUE(waveOut.WaitForWrites(beforePlay + 1));
   Press(Qt::Key_P, Qt::ControlModifier);
-  EXPECT_TRUE(Description(generator, "Generator play").startsWith(QLatin1String("Shows Play.")));
+  EXPECT_TRUE(Shows(generator, "Play, sound generator"));
   Press(Qt::Key_Escape);
   EXPECT_FALSE(generator->isVisible());
 
@@ -164,6 +162,10 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
   EXPECT_TRUE(said.contains(QStringLiteral("started")));
   EXPECT_TRUE(said.contains(QStringLiteral("stopped")));
   EXPECT_TRUE(said.contains(QStringLiteral("muted")));
+  EXPECT_TRUE(said.contains(QStringLiteral("tram sound playing, F5 stops it")));
+  EXPECT_TRUE(said.contains(QStringLiteral("tram sound stopped")));
+  EXPECT_TRUE(said.contains(QStringLiteral("generator playing")));
+  EXPECT_TRUE(said.contains(QStringLiteral("generator stopped")));
 }
 
 }  // namespace

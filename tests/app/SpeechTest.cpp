@@ -6,7 +6,9 @@
 #include "RecordingSpeaker.h"
 #include "app/Announcer.h"
 #include "app/CueWords.h"
+#include "app/Form1.h"
 #include "app/Program.h"
+#include "platform/AccessibleWidgets.h"
 #include "generator/FakeWaveOutDevice.h"
 #include "support/Fakes.h"
 
@@ -110,6 +112,39 @@ TEST_F(Speech, ExplainSaysEachBandsStrongestEdgeAndNothingIsSaidOverThePulses) {
   EXPECT_EQ(parts[2], QStringLiteral("band 3, strongest edge %1 percent from the left").arg(percent));
 }
 
+// What a key changes is said and, as a notice, shown and raised for screen
+// readers, also when nothing could change; the status line shows the mute.
+TEST_F(Speech, KeysAnnounceWhatTheyChangedAlsoWithSpeechOff) {
+  auto* notice = program.form1->findChild<NoticeLine*>();
+  auto* status = program.form1->findChild<TextLine*>(QStringLiteral("StatusLine"));
+  ASSERT_TRUE(notice != nullptr && status != nullptr);
+  program.session().Guarded([&] { program.panel.DDSpinEdit1.SetValue(65535); });
+  const struct {
+    KeyAction key;
+    const char* words;
+    bool muted;
+  } rows[] = {
+      {KeyAction::VolumeUp, "volume at maximum", false},
+      {KeyAction::VolumeDown, "volume 63535", false},
+      {KeyAction::Mute, "muted", true},
+      {KeyAction::Mute, "sound on", false},
+      {KeyAction::BalanceRight, "balance 60 of 100", false},
+      {KeyAction::BalanceLeft, "balance in the middle", false},
+      {KeyAction::NextMode, "mode 1, Trams (2 halves of brightness)", false},
+      {KeyAction::PreviousMode, "mode 4, 7 birds (max&min horisontal gradient)", false},
+  };
+  for (bool speech : {true, false}) {
+    if (!speech) program.Act(KeyAction::ToggleSpeech);
+    for (const auto& row : rows) {
+      speaker.log.clear();
+      program.Act(row.key);
+      EXPECT_EQ(speaker.Said(), speech ? QStringList{QLatin1String(row.words)} : QStringList()) << row.words;
+      EXPECT_EQ(notice->text(), QLatin1String(row.words));
+      EXPECT_EQ(status->text().startsWith(QLatin1String("Sound muted (Ctrl+M brings it back).")), row.muted) << row.words;
+    }
+  }
+}
+
 TEST(Announcer, TextsSaidDuringASweepWaitUntilItEnds) {
   testing::RecordingSpeaker speaker;
   Announcer announcer(&speaker, true);
@@ -132,6 +167,20 @@ TEST(Announcer, SpeechOffSaysSoOnceThenNothing) {
   Announcer silent(nullptr, true);  // no voice at all
   EXPECT_FALSE(silent.Enabled());
   silent.Say(QStringLiteral("nothing happens"));
+}
+
+TEST(CueWords, VolumeAndBalanceNameTheirLimits) {
+  const struct {
+    double volume;
+    const char* words;
+  } volumes[] = {{65535, "volume at maximum"}, {0, "volume at 0, silent"}, {2000, "volume 2000"}};
+  for (const auto& row : volumes) EXPECT_EQ(VolumeWords(row.volume, 65535).toStdString(), row.words);
+  const struct {
+    int position;
+    const char* words;
+  } balances[] = {{100, "balance at full right"}, {0, "balance at full left"}, {50, "balance in the middle"},
+                  {30, "balance 30 of 100"}};
+  for (const auto& row : balances) EXPECT_EQ(BalanceWords(row.position, 100).toStdString(), row.words);
 }
 
 TEST(CueWords, TramPlaceFromTheVolumeShareOrTheBar) {

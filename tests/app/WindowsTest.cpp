@@ -93,7 +93,7 @@ class Windows : public ::testing::Test {
 
 TEST_F(Windows, MainWindowControlsStandWhereTheyShould) {
   Form1* form = program.form1;
-  EXPECT_EQ(form->windowTitle(), QStringLiteral("Form1"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("earsight — Form1"));
   EXPECT_EQ(form->pos(), QPoint(137, 46));
   // Room for the preview, the frame at (0, 300) and the band image at (370, 300).
   EXPECT_GE(form->width(), 722);

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "platform/AccessibleWidgets.h"
 #include "platform/ControlViews.h"
 #include "core/Errors.h"
 #include "platform/SpinEdit.h"
@@ -95,6 +96,63 @@ TEST_F(ControlViews, EditableComboTypingSelectsNoItem) {
   EXPECT_EQ(model.ItemIndex(), -1);
   model.SetItemIndex(0);
   EXPECT_EQ(combo->currentText(), QStringLiteral("one"));
+}
+
+// As in a desktop's radio groups: Tab stops on the checked button only, and the
+// arrows check the next or previous one, round the group, as a click would.
+TEST_F(ControlViews, RadioGroupTabsToTheCheckedButtonAndArrowsChoose) {
+  RadioGroupModel shape({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 2);
+  int clicks = 0;
+  shape.OnClick = [&] { ++clicks; };
+  auto* before = new QLineEdit(&window);
+  auto* box = new RadioGroupBox(shape, guard, QStringLiteral("Shape"), &window);
+  box->setGeometry(0, 30, 218, 80);
+  auto* after = new QLineEdit(&window);
+  after->move(0, 120);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), box->Button(2));
+  const struct {
+    Qt::Key key;
+    int index;
+  } steps[] = {{Qt::Key_Up, 1}, {Qt::Key_Left, 0}, {Qt::Key_Up, 2}, {Qt::Key_Down, 0}, {Qt::Key_Right, 1}};
+  for (const auto& step : steps) {
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_EQ(shape.ItemIndex(), step.index) << step.key;
+    EXPECT_TRUE(box->Button(step.index)->isChecked()) << step.key;
+    EXPECT_EQ(QApplication::focusWidget(), box->Button(step.index)) << step.key;
+  }
+  EXPECT_EQ(clicks, 5);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
+  QTest::keyClick(after, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), box->Button(1));
+}
+
+// Entering the field selects its text, also after a key chose another item
+// under the focus, so that typing replaces the item's text (and, typed, leaves
+// no item selected).
+TEST_F(ControlViews, EditableComboTypingReplacesTheText) {
+  ComboModel model({QStringLiteral("one"), QStringLiteral("two")}, 1);
+  auto* before = new QLineEdit(&window);
+  auto* combo = new EditableComboBox(&window);
+  combo->move(0, 30);
+  Bind(model, guard, combo);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), combo);
+  QTest::keyClicks(combo, QStringLiteral("x"));
+  EXPECT_EQ(model.Text(), QStringLiteral("x"));
+  EXPECT_EQ(model.ItemIndex(), -1);
+  model.SetItemIndex(0);
+  QTest::keyClicks(combo, QStringLiteral("y"));
+  EXPECT_EQ(model.Text(), QStringLiteral("y"));
 }
 
 }  // namespace
