@@ -129,7 +129,7 @@ void Program::RefreshViews() {
                        : QStringLiteral("Latency, frame to cue: median %1 ms of the last %2.")
                              .arg(latency.Median(), 0, 'f', 1)
                              .arg(latency.Count());
-  if (mute_.Muted()) status = QStringLiteral("Sound muted (%1 brings it back). ").arg(KeysOf(KeyAction::Mute)) + status;
+  if (session_->balance().Muted()) status = QStringLiteral("Sound muted (%1 brings it back). ").arg(KeysOf(KeyAction::Mute)) + status;
   if (!cameraNews_.isEmpty()) status += QLatin1Char(' ') + cameraNews_;
   form1->ShowStatus(status);
   SayCaptionChanges();
