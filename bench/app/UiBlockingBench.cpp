@@ -37,8 +37,12 @@ int main(int argc, char** argv) {
 
   int ticked = 0;
   std::vector<double> handlerMs;
+  std::vector<double> tickAtMs;
+  QElapsedTimer run;
+  run.start();
   auto tick = program.Timer1.OnTimer;
   program.Timer1.OnTimer = [&] {
+    tickAtMs.push_back(run.nsecsElapsed() / 1e6);
     QElapsedTimer handler;
     handler.start();
     tick();
@@ -69,9 +73,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "only %zu ticks came\n", handlerMs.size());
     return 1;
   }
+  std::vector<double> intervalMs;
+  for (size_t t = 1; t < tickAtMs.size(); ++t) intervalMs.push_back(tickAtMs[t] - tickAtMs[t - 1]);
+  std::sort(intervalMs.begin(), intervalMs.end());
   std::sort(handlerMs.begin(), handlerMs.end());
   std::printf("mode 3, %d ticks at a 20 ms time step: the user-interface thread was held at most %.1f ms "
-              "(goal <= 20 ms); tick handler median %.2f ms, longest %.2f ms\n",
-              ticks, longestGapMs, handlerMs[handlerMs.size() / 2], handlerMs.back());
+              "(goal <= 20 ms); tick handler median %.2f ms, longest %.2f ms; "
+              "interval between ticks median %.1f ms (goal <= 40 ms)\n",
+              ticks, longestGapMs, handlerMs[handlerMs.size() / 2], handlerMs.back(),
+              intervalMs[intervalMs.size() / 2]);
   return 0;
 }

@@ -217,13 +217,16 @@ TEST(PacedClock, WritesWhatTheEngineRendersAtTheCardsPace) {
   ASSERT_TRUE(voice.Open(4096, done));
   EXPECT_TRUE(clock.Running());
   done.Reset();
-  const auto started = std::chrono::steady_clock::now();
   const std::vector<int16_t> a = Counting(1024, 1), b = Counting(1024, 3000);
   for (const auto* block : {&a, &b, &a}) ASSERT_TRUE(voice.Write(block->data()));
   voice.FinishStream();
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(done.WaitFor(5s)) << "completion " << k;
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 3 * 1024 * 1000000us / 44100 - 10ms)
-      << "three blocks take their playing time";
+  // Like a card, the clock never renders ahead of the time it has run (it may
+  // fall behind on a busy machine and catch up).
+  const int64_t rendered = clock.FramesRendered();
+  const double elapsedFrames =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock.StartTime()).count() * 44100;
+  EXPECT_LE(rendered, elapsedFrames + PacedClockBackend::kPeriodFrames);
   std::this_thread::sleep_for(20ms);
   voice.Close();
   clock.Stop();
