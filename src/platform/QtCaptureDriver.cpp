@@ -84,6 +84,11 @@ void QtCaptureDriver::Connect(int driver) {
     player_->setVideoOutput(sink_.get());
     connect(player_.get(), &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& text) { OnSourceError(text); });
+    connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+      if (status != QMediaPlayer::InvalidMedia) return;
+      const QString why = player_->errorString();
+      OnSourceError(why.isEmpty() ? QStringLiteral("the media cannot be played") : why);
+    });
     const QUrl url = QUrl::fromUserInput(source_.location, QString(), QUrl::AssumeLocalFile);
     player_->setSource(url);
     player_->play();
@@ -133,6 +138,7 @@ void QtCaptureDriver::OnSourceError(const QString& message) {
   if (!failed_) std::fprintf(stderr, "earsight: capture source failed: %s\n", qPrintable(message));
   failed_ = true;
   lastError_ = message;
+  if (firstFrameWait_) firstFrameWait_->quit();
   Lost(message);
 }
 
@@ -162,7 +168,9 @@ int QtCaptureDriver::Grab() {
     connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(sink_.get(), &QVideoSink::videoFrameChanged, &loop, [&loop] { QTimer::singleShot(0, &loop, &QEventLoop::quit); });
     timeout.start(firstFrameTimeoutMs);
+    firstFrameWait_ = &loop;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    firstFrameWait_ = nullptr;
     if (latest_.isNull() || failed_) return 0;
   } else {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -13,6 +13,7 @@
 #include "CaptureDriver.h"
 
 class QCamera;
+class QEventLoop;
 class QMediaCaptureSession;
 class QMediaPlayer;
 class QVideoFrame;
@@ -106,6 +107,8 @@ class QtCaptureDriver : public QObject, public CaptureDriver {
   bool lostTold_ = false;
   QString cameraId_;
   QString lastError_;
+  // Set while a grab waits for the first frame, so a failing source ends the wait.
+  QEventLoop* firstFrameWait_ = nullptr;
 };
 
 }  // namespace earsight

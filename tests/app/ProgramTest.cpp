@@ -6,12 +6,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "acquisition/BitmapFile.h"
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
+#include "platform/QtCaptureDriver.h"
 #include "AviWriter.h"
 #include "support/Fakes.h"
 #include "support/TemporarySettings.h"
@@ -210,21 +212,42 @@ TEST(Program, AVideoFilePlaysAsTheCamera) {
   EXPECT_NEAR(program.session().unit().Pixels[300][250] & 0xFF, 60, 2);
 }
 
+// A source that fails, missing or no video at all, ends the wait for its first
+// frame as soon as the player says so, rather than when the wait times out.
 TEST(Program, AVideoSourceThatCannotBeOpenedFallsBackToTheFile) {
   QTemporaryDir dir;
-  testing::RecordingMessages messages;
-  ProgramOptions options = Options(dir, &messages);
-  options.source = {CaptureSource::Kind::Media, dir.filePath(QStringLiteral("gone.avi"))};
-  Program program(options);
-  program.Show();
-  program.panel.ComboBox1.SetItemIndex(0);
-  program.session().Guarded([&] { program.session().Button1Click(); });
-  program.session().Guarded([&] { program.session().Timer1Timer(); });
-  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  const QImage fallback = LoadBitmapFile(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
-  EXPECT_EQ(program.session().unit().Pixels[100][100], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(100, 100))));
-  program.session().Guarded([&] { program.session().Button1Click(); });
-  EXPECT_FALSE(program.session().unit().CaptureWnd);
+  const QString notAVideo = dir.filePath(QStringLiteral("notes.avi"));
+  QFile notes(notAVideo);
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("Shopping list: bread, milk, a new white cane.\n");
+  notes.close();
+  for (const QString& source : {dir.filePath(QStringLiteral("gone.avi")), notAVideo}) {
+    SCOPED_TRACE(source.toStdString());
+    testing::RecordingMessages messages;
+    ProgramOptions options = Options(dir, &messages);
+    options.source = {CaptureSource::Kind::Media, source};
+    Program program(options);
+    program.Show();
+    auto* driver = dynamic_cast<QtCaptureDriver*>(&program.session().driver());
+    ASSERT_NE(driver, nullptr);
+    // Both limits lie far beyond what a failing source takes to say so, even on a
+    // loaded machine; only a wait that ignores the failure reaches the watchdog.
+    driver->firstFrameTimeoutMs = 120000;
+    bool waitOutlivedTheFailure = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] { waitOutlivedTheFailure = true; });
+    watchdog.start(60000);
+    program.panel.ComboBox1.SetItemIndex(0);
+    program.session().Guarded([&] { program.session().Button1Click(); });
+    program.session().Guarded([&] { program.session().Timer1Timer(); });
+    EXPECT_FALSE(waitOutlivedTheFailure);
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+    const QImage fallback = LoadBitmapFile(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
+    EXPECT_EQ(program.session().unit().Pixels[100][100], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(100, 100))));
+    program.session().Guarded([&] { program.session().Button1Click(); });
+    EXPECT_FALSE(program.session().unit().CaptureWnd);
+  }
 }
 
 // What the program draws stays on the window: a repaint shows it again.
