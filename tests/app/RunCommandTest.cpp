@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -53,6 +55,19 @@ testing::PulseFields FieldsOf(const QJsonObject& bird) {
   f.se2LLev = bird[QLatin1String("se2LLev")].toInt();
   f.se2RLev = bird[QLatin1String("se2RLev")].toInt();
   return f;
+}
+
+constexpr int64_t kNoSound = INT64_MIN;
+
+// The frame of a run's file at which the tram sound's first frame (silent or
+// not) plays, placed by the first sound in the file.
+int64_t TramSoundStart(const testing::WavFile& wav, const testing::WavFile& source) {
+  const auto first = std::find_if(wav.samples.begin(), wav.samples.end(), [](int16_t s) { return s != 0; });
+  if (first == wav.samples.end()) return kNoSound;
+  const int64_t sourceFrames = static_cast<int64_t>(source.samples.size()) / 2;
+  int64_t lead = 0;  // leading silent frames of the source
+  while (lead < sourceFrames && source.samples[2 * lead] == 0 && source.samples[2 * lead + 1] == 0) ++lead;
+  return (first - wav.samples.begin()) / 2 - lead;
 }
 
 class RunCommand : public ::testing::Test {
@@ -298,17 +313,14 @@ TEST_F(RunCommand, TramModeFollowsThePrintedBalanceTickByTick) {
   ASSERT_TRUE(source.ok);
   ASSERT_EQ(source.channels, 2);
   ASSERT_TRUE(wav.ok);
-  const auto first = std::find_if(wav.samples.begin(), wav.samples.end(), [](int16_t s) { return s != 0; });
-  ASSERT_NE(first, wav.samples.end());
   // The sound starts at Start, at full volume: its first frame places it.
-  int64_t offset = (first - wav.samples.begin()) / 2;
+  const int64_t offset = TramSoundStart(wav, source);
+  ASSERT_NE(offset, kNoSound);
   const int64_t sourceFrames = static_cast<int64_t>(source.samples.size()) / 2;
-  int64_t lead = 0;  // leading silent frames of the source
-  while (lead < sourceFrames && source.samples[2 * lead] == 0 && source.samples[2 * lead + 1] == 0) ++lead;
-  offset -= lead;
   ASSERT_LE(offset + sourceFrames, static_cast<int64_t>(wav.samples.size()) / 2) << "the sound plays to its end";
 
-  // The gain of one channel over a span of frames, by least squares.
+  // The gain of one channel over a span of frames, by least squares; NaN where
+  // the source is too quiet to tell.
   auto gain = [&](int channel, int64_t from, int64_t to) {
     double cross = 0, power = 0;
     for (int64_t f = from; f < to; ++f) {
@@ -316,19 +328,32 @@ TEST_F(RunCommand, TramModeFollowsThePrintedBalanceTickByTick) {
       cross += s * wav.samples[2 * f + channel];
       power += s * s;
     }
-    return cross / power;
+    return power < 100.0 * 100.0 * static_cast<double>(to - from) ? std::nan("") : cross / power;
   };
+  // The file's own frames place each tick's volume, not the time its line was
+  // printed: the ticks' volumes follow one another in the file, in order, each
+  // held for a span of blocks whose gains are those of its volume word.
+  constexpr int64_t kBlock = 512, kLeast = 4;  // a span of at least 2048 frames
+  const int64_t end = offset + sourceFrames;
+  auto matches = [&](int64_t from, double left, double right) {
+    const double gainLeft = gain(0, from, from + kBlock), gainRight = gain(1, from, from + kBlock);
+    return std::abs(gainLeft - left) <= 0.002 && std::abs(gainRight - right) <= 0.002 &&
+           std::abs(gainLeft / gainRight - left / right) <= 0.01 * left / right;
+  };
+  int64_t from = (std::max<int64_t>(offset, 0) + kBlock - 1) / kBlock * kBlock;
   for (size_t t = 0; t < ticks.size(); ++t) {
-    const double fromMs = ticks[t][QLatin1String("ms")].toDouble() + 20;
-    const double toMs = t + 1 < ticks.size() ? ticks[t + 1][QLatin1String("ms")].toDouble() - 80 : fromMs + 200;
-    const int64_t from = static_cast<int64_t>(fromMs * 44.1), to = std::min(static_cast<int64_t>(toMs * 44.1), offset + sourceFrames);
-    ASSERT_GT(to - from, 2000) << "tick " << t + 1;
     const QJsonArray volume = ticks[t][QLatin1String("volume")].toArray();
     const double left = volume[0].toInt() / 65535.0, right = volume[1].toInt() / 65535.0;
-    const double gainLeft = gain(0, from, to), gainRight = gain(1, from, to);
-    EXPECT_NEAR(gainLeft, left, 0.002) << "tick " << t + 1;
-    EXPECT_NEAR(gainRight, right, 0.002) << "tick " << t + 1;
-    EXPECT_NEAR(gainLeft / gainRight, left / right, 0.01 * left / right) << "tick " << t + 1;
+    int64_t spanStart = -1, run = 0;
+    for (int64_t block = from; block + kBlock <= end && run < kLeast; block += kBlock) {
+      if (!matches(block, left, right)) {
+        run = 0;
+        continue;
+      }
+      if (run++ == 0) spanStart = block;
+    }
+    ASSERT_EQ(run, kLeast) << "tick " << t + 1 << ": volume " << left << ", " << right << " held after frame " << from;
+    from = spanStart + kBlock;
   }
 }
 
@@ -348,7 +373,12 @@ TEST_F(RunCommand, InterruptStopsEarlyWithACompleteWavFile) {
   ASSERT_TRUE(wav.ok) << "the file was completed";
   ASSERT_GT(wav.samples.size(), 2u * 44100) << "it holds what played until then";
   const int64_t frames = static_cast<int64_t>(wav.samples.size()) / 2;
-  EXPECT_LT(frames, 5 * 44100) << "well before the sound's end";
+  const testing::WavFile sound = ReadWav(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/Tramvai.mp3"));
+  ASSERT_TRUE(sound.ok);
+  const int64_t start = TramSoundStart(wav, sound);
+  ASSERT_NE(start, kNoSound);
+  EXPECT_LT(frames - start, static_cast<int64_t>(sound.samples.size()) / 2) << "cut before the sound's end";
+  EXPECT_LT(out.count("\"event\": \"tick\""), 1000) << "the run did not go on to its last tick";
   EXPECT_TRUE(std::all_of(wav.samples.end() - 2 * 256, wav.samples.end(), [](int16_t s) { return s == 0; }))
       << "the tram sound was halted";
 }
