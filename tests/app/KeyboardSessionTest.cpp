@@ -128,8 +128,8 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
   Press(Qt::Key_F6);
   EXPECT_TRUE(Shows(main, "Stop, repeating run"));
   const size_t writes = waveOut.WriteCount();
-  QTest::qWait(2300);  // one tick at the 2 s start-up interval
-  EXPECT_GE(waveOut.WriteCount(), writes + 7);
+  // One tick at the 2 s start-up interval; the limit is for a loaded machine.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return waveOut.WriteCount() >= writes + 7; }, 30000));
   Press(Qt::Key_F6);
   EXPECT_TRUE(Shows(main, "Start, repeating run"));
   EXPECT_GE(program.latency.Count(), 5);
