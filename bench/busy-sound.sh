@@ -12,13 +12,8 @@ build="${2:-$root/build/bench}"
 . "$root/bench/build.sh"
 bench_build "$build" generator_pulse_tests run_pulse_tests earsight
 
-hogs=()
-stop_hogs() { [ ${#hogs[@]} -gt 0 ] && kill "${hogs[@]}" 2>/dev/null; wait 2>/dev/null || true; }
-trap stop_hogs EXIT
-for _ in $(seq "$(nproc)"); do
-  (while :; do :; done) &
-  hogs+=($!)
-done
+. "$root/scripts/cpu-hogs.sh"
+start_cpu_hogs "$(nproc)"
 
 failed=0
 log="$(mktemp)"
