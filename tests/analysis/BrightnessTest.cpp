@@ -45,8 +45,13 @@ TEST(AnalyseFrame, GreyFrameGivesGreyOverMeanAndProfileOfMiddleRow) {
   rig.SetFrame(352, 288, [](int, int y) { return (10 + y % 200) * 65793; });
   rig.SetMode(-1);
   rig.AnalyseFrame();
-  const double M = FrameMean(rig.unit->Pixels, 351, 287);
-  EXPECT_EQ(rig.unit->Bright[5][143], static_cast<double>(153 * 65793 / static_cast<long double>(M)));
+  // Rows 0-199 hold 10..209 and rows 200-287 hold 10..97: the grey levels sum to
+  // 21900 + 4708 = 26608 over 288 rows, so the mean is 65793 × 26608 / 288 and
+  // row 143 (level 153) is 153 × 288 / 26608 of it; summing 101376 cells leaves
+  // a rounding of some 1e-14 of the mean.
+  const double mean = 65793.0 * 26608.0 / 288.0;
+  EXPECT_NEAR(FrameMean(rig.unit->Pixels, 351, 287), mean, mean * 1e-12);
+  EXPECT_NEAR(rig.unit->Bright[5][143], 153.0 * 288.0 / 26608.0, 1e-12);
   const auto& points = rig.panel.Series1.Points();
   ASSERT_EQ(points.size(), 352);
   for (int x = 0; x <= 351; ++x) {

@@ -58,7 +58,7 @@ TEST_F(TramPlayerTest, PlaysTheFileUnderTheVolumeWordAsItChanges) {
   EXPECT_EQ(output.Pull(2), (std::vector<int16_t>{1000, -2000, 1000, -2000}));
   SetWaveVolume(volume, 65535 / 4, 0);  // a new balance is heard from the next pull
   const std::vector<int16_t> after = output.Pull(1);
-  EXPECT_EQ(after[0], 1000 * (65535 / 4) / 65535);
+  EXPECT_EQ(after[0], 249);  // 1000 × 16383 / 65535 = 249.98, truncated
   EXPECT_EQ(after[1], 0);
 }
 
