@@ -31,6 +31,7 @@ run_suite() {
 }
 
 run_suite "normal" "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARSIGHT_BENCH=ON
+"$root/scripts/check-package.sh"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "address+undefined" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_SANITIZE=address,undefined

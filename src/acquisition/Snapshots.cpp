@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "platform/ProgramFolders.h"
+
 namespace earsight {
 
 QString SnapshotTimeText(QString time) {
@@ -63,7 +65,8 @@ SnapshotFolder::SnapshotFolder(QString path) : path_(std::move(path)) {
 QString SnapshotFolder::DefaultPath() {
   QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   if (pictures.isEmpty()) pictures = QDir::homePath();
-  return pictures + QLatin1String("/earsight/");
+  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return FirstWritableFolder({pictures + QLatin1String("/earsight/"), dataHome + QLatin1String("/earsight/")});
 }
 
 QString SnapshotFolder::Prepare() {

@@ -23,7 +23,9 @@ class SnapshotFolder {
  public:
   explicit SnapshotFolder(QString path);
 
-  // The default: an "earsight" folder in the user's pictures folder.
+  // The default: an "earsight" folder in the user's pictures folder, or in the
+  // user's data folder (~/.local/share) when the pictures folder cannot be
+  // written or made.
   static QString DefaultPath();
 
   const QString& Path() const { return path_; }

@@ -1,11 +1,10 @@
 #include "TramPlayer.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <algorithm>
 #include <thread>
 
 #include "core/Errors.h"
+#include "platform/ProgramFolders.h"
 
 namespace earsight {
 
@@ -19,17 +18,7 @@ TramPlayer::~TramPlayer() {
   Close();
 }
 
-QStringList TramPlayer::DefaultDataFolders() {
-  QStringList folders;
-  folders << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/earsight"));
-#ifdef EARSIGHT_DATA_DIR
-  folders << QStringLiteral(EARSIGHT_DATA_DIR);
-#endif
-#ifdef EARSIGHT_SOURCE_ASSETS
-  folders << QStringLiteral(EARSIGHT_SOURCE_ASSETS);  // a build that was never installed
-#endif
-  return folders;
-}
+QStringList TramPlayer::DefaultDataFolders() { return {BundledDataFolder()}; }
 
 void TramPlayer::Close() {
   playing_ = false;

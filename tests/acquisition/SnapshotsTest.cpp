@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "acquisition/Snapshots.h"
@@ -66,6 +67,37 @@ TEST(SnapshotFolder, KeepsAFallbackFrameTheUserPutThere) {
   folder.Prepare();
   ASSERT_TRUE(own.open(QIODevice::ReadOnly));
   EXPECT_EQ(own.readAll(), QByteArray("mine"));
+}
+
+// HOME set to a folder of the test's own while it lives. Under the tests'
+// QStandardPaths test mode the pictures folder is HOME/Pictures (no user-dirs
+// file) and the data folder HOME/.qttest/share.
+class TemporaryHome {
+ public:
+  TemporaryHome() : old_(qgetenv("HOME")) { qputenv("HOME", QFile::encodeName(home_.path())); }
+  ~TemporaryHome() { qputenv("HOME", old_); }
+  QString FilePath(const char* name) const { return home_.filePath(QLatin1String(name)); }
+
+ private:
+  QTemporaryDir home_;
+  QByteArray old_;
+};
+
+TEST(SnapshotFolder, DefaultsToThePicturesFolderElseTheDataFolder) {
+  const TemporaryHome home;
+  EXPECT_EQ(SnapshotFolder::DefaultPath(), home.FilePath("Pictures/earsight/")) << "made when first used";
+  ASSERT_TRUE(QDir().mkpath(home.FilePath("Pictures/earsight")));
+  EXPECT_EQ(SnapshotFolder::DefaultPath(), home.FilePath("Pictures/earsight/"));
+
+  // A pictures folder that cannot hold the snapshots: the data folder takes them.
+  ASSERT_TRUE(QDir(home.FilePath("Pictures")).removeRecursively());
+  QFile blocker(home.FilePath("Pictures"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_EQ(SnapshotFolder::DefaultPath(), home.FilePath(".qttest/share/earsight/"));
+  SnapshotFolder folder(SnapshotFolder::DefaultPath());
+  EXPECT_EQ(folder.Prepare(), QString());
+  EXPECT_TRUE(QFileInfo(folder.FallbackFramePath()).isFile());
 }
 
 }  // namespace
