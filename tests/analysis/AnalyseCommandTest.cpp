@@ -182,23 +182,14 @@ TEST(AnalyseCommand, APassEndedByAnErrorExitsWithOneAndStillReports) {
   EXPECT_TRUE(Parse(small.out)["error"].toString().startsWith(QStringLiteral("The frame is too small to analyse")));
 }
 
-TEST(AnalyseCommand, BadUsageAndUnreadableImagesExitWithTwo) {
+// Usage errors are checked with every command's in the command line's tests.
+TEST(AnalyseCommand, UnreadableImagesExitWithTwo) {
   Images images;
-  const QString image = images.Save(QStringLiteral("gradient.bmp"), Gradient(8, 8));
   QFile junk(images.Path(QStringLiteral("junk.bmp")));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("not an image");
   junk.close();
   const QStringList cases[] = {
-      {},
-      {image, image},
-      {image, QStringLiteral("--mode")},
-      {image, QStringLiteral("--mode"), QStringLiteral("4")},
-      {image, QStringLiteral("--mode"), QStringLiteral("x")},
-      {image, QStringLiteral("--volume"), QStringLiteral("65536,0")},
-      {image, QStringLiteral("--volume"), QStringLiteral("5")},
-      {image, QStringLiteral("--current-band"), QStringLiteral("0")},
-      {image, QStringLiteral("--colour"), QStringLiteral("red")},
       {images.Path(QStringLiteral("missing.bmp"))},
       {images.Path(QStringLiteral("junk.bmp"))},
   };
@@ -208,6 +199,9 @@ TEST(AnalyseCommand, BadUsageAndUnreadableImagesExitWithTwo) {
     EXPECT_TRUE(run.out.isEmpty()) << args.join(' ').toStdString();
     EXPECT_TRUE(run.err.contains("earsight analyse: ")) << run.err.toStdString();
   }
+}
+
+TEST(AnalyseCommand, HelpShowsTheUsage) {
   const CommandRun help = Analyse({QStringLiteral("--help")});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.startsWith("Usage: earsight analyse IMAGE [--mode N] [--volume L,R] [--current-band K]"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,10 +18,11 @@ struct ProcessResult {
 };
 
 ProcessResult Earsight(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-                       const QString& stdoutFile = QString()) {
+                       const QString& stdoutFile = QString(), const QString& workingDirectory = QString()) {
   QProcess process;
   process.setProcessEnvironment(env);
   if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile);
+  if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
   process.start(QStringLiteral(EARSIGHT_BINARY), args);
   if (!process.waitForFinished(30000)) {
     process.kill();
@@ -83,25 +85,18 @@ TEST(CommandLine, ADisplayThatCannotBeOpenedIsExplainedWithExitTwo) {
   }
 }
 
-TEST(CommandLine, BadUsageExitsTwo) {
-  for (const QStringList& args : {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("nosuchcommand")},
-                                  QStringList{QStringLiteral("--source")}}) {
-    const ProcessResult run = Earsight(args);
-    EXPECT_EQ(run.status, 2) << args.join(QLatin1Char(' ')).toStdString();
-    EXPECT_FALSE(run.err.isEmpty());
-  }
-}
-
 const QString kFrame = QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/08.05.2007 - 17.33.19.bmp");
 
-// Every command names what is wrong, the same whether a value is written
-// --opt=value or --opt value, and exits 2 without output.
+// Every command names what is wrong in one line, the same whether a value is
+// written --opt=value or --opt value, points to its help, and exits 2 having
+// printed, written and run nothing.
 TEST(CommandLine, EachCommandNamesTheUsageErrorInItsOwnWords) {
   const struct {
     QStringList args;
-    const char* says;
+    QString says;
   } cases[] = {
       {{"--bogus"}, "earsight: unexpected argument '--bogus'\n"},
+      {{"nosuchcommand"}, "earsight: unknown command 'nosuchcommand'\n"},
       {{"--source"}, "earsight: unexpected argument '--source'\n"},
       {{"--source=clip.avi", "extra"}, "earsight: unexpected argument 'extra'\n"},
       {{"--no-speech=1"}, "earsight: unexpected argument '--no-speech=1'\n"},
@@ -150,14 +145,52 @@ TEST(CommandLine, EachCommandNamesTheUsageErrorInItsOwnWords) {
       {{"tone", "--out=x.wav", "--blocks"}, "earsight tone: option --blocks needs a value\n"},
       {{"--no-speech", "--bogus"}, "earsight: unexpected argument '--bogus'\n"},
       {{"--source", "clip.avi", "--bogus"}, "earsight: unexpected argument '--bogus'\n"},
+      // run
+      {{"run", "--mode", "-1"}, "earsight run: --mode takes 0, 1, 2 or 3, not '-1'\n"},
+      {{"run", "--ticks", "-1"}, "earsight run: --ticks takes a whole number from 0 to 100000, not '-1'\n"},
+      {{"run", "--ticks", "x"}, "earsight run: --ticks takes a whole number from 0 to 100000, not 'x'\n"},
+      {{"run", "--time-step", "0"}, "earsight run: --time-step takes milliseconds from 1 to 3600000, not '0'\n"},
+      {{"run", "--time-step", "nan"}, "earsight run: --time-step takes milliseconds from 1 to 3600000, not 'nan'\n"},
+      {{"run", "--source"}, "earsight run: option --source needs a value\n"},
+      {{"run", "--audio-out", ""}, "earsight run: --audio-out needs a file name\n"},
+      {{"run", "--colour", "red"}, "earsight run: unknown option '--colour'\n"},
+      // analyse
+      {{"analyse", kFrame, kFrame}, "earsight analyse: unexpected argument '" + kFrame + "'\n"},
+      {{"analyse", kFrame, "--mode", "4"}, "earsight analyse: --mode takes -1, 0, 1, 2 or 3, not '4'\n"},
+      {{"analyse", kFrame, "--mode", "x"}, "earsight analyse: --mode takes -1, 0, 1, 2 or 3, not 'x'\n"},
+      {{"analyse", kFrame, "--volume", "65536,0"},
+       "earsight analyse: --volume takes two levels L,R of 0..65535, not '65536,0'\n"},
+      {{"analyse", kFrame, "--volume", "5"}, "earsight analyse: --volume takes two levels L,R of 0..65535, not '5'\n"},
+      {{"analyse", kFrame, "--current-band", "0"}, "earsight analyse: --current-band takes a band 1..7, not '0'\n"},
+      {{"analyse", kFrame, "--colour", "red"}, "earsight analyse: unknown option '--colour'\n"},
+      // tone: none of them writes its file
+      {{"tone", "--freq1", "0", "--out", "bad.wav"}, "earsight tone: --freq1 takes a whole number from 1 to 20000, not '0'\n"},
+      {{"tone", "--freq2", "20001", "--out", "bad.wav"},
+       "earsight tone: --freq2 takes a whole number from 1 to 20000, not '20001'\n"},
+      {{"tone", "--shape1", "3", "--out", "bad.wav"}, "earsight tone: --shape1 takes a whole number from 0 to 2, not '3'\n"},
+      {{"tone", "--left1", "32768", "--out", "bad.wav"},
+       "earsight tone: --left1 takes a whole number from 0 to 32767, not '32768'\n"},
+      {{"tone", "--right2", "-1", "--out", "bad.wav"}, "earsight tone: --right2 takes a whole number from 0 to 32767, not '-1'\n"},
+      {{"tone", "--left2", "abc", "--out", "bad.wav"}, "earsight tone: --left2 takes a whole number from 0 to 32767, not 'abc'\n"},
+      {{"tone", "--multiplier", "0.5", "--out", "bad.wav"},
+       "earsight tone: --multiplier takes a number from 1 to 1024, not '0.5'\n"},
+      {{"tone", "--multiplier", "1025", "--out", "bad.wav"},
+       "earsight tone: --multiplier takes a number from 1 to 1024, not '1025'\n"},
+      {{"tone", "--blocks", "0", "--out", "bad.wav"}, "earsight tone: --blocks takes a whole number from 1 to 65536, not '0'\n"},
+      {{"tone", "--volume", "3", "--out", "bad.wav"}, "earsight tone: unknown option '--volume'\n"},
+      {{"tone", "--blocks", "2"}, "earsight tone: --out FILE.wav is required\n"},
+      {{"tone", "extra", "--out", "bad.wav"}, "earsight tone: unexpected argument 'extra'\n"},
   };
   for (const auto& c : cases) {
-    const ProcessResult run = Earsight(c.args);
+    QTemporaryDir dir;
+    const ProcessResult run = Earsight(c.args, QProcessEnvironment::systemEnvironment(), QString(), dir.path());
     const std::string args = c.args.join(QLatin1Char(' ')).toStdString();
+    const QString command = c.says.left(c.says.indexOf(QLatin1Char(':')));
     EXPECT_EQ(run.status, 2) << args;
-    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << args << "\n" << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QLatin1String("--help'."))) << args;
+    EXPECT_EQ(run.err.toStdString(), (c.says + QStringLiteral("Try '%1 --help'.\n").arg(command)).toStdString()) << args;
     EXPECT_TRUE(run.out.isEmpty()) << args;
+    const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(everything)) << args << " left " << QDir(dir.path()).entryList(everything).join(' ').toStdString();
   }
 }
 

@@ -208,6 +208,7 @@ TEST_F(Windows, GeneratorWindowControlsStandWhereTheyShould) {
   auto* mode = form->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
   EXPECT_EQ(mode->count(), 2);
   EXPECT_EQ(mode->itemText(1), QStringLiteral("Continuous"));
+  EXPECT_EQ(program.session().generatorPanel().ComboBox1.ItemIndex(), 0);
   auto* chart = form->findChild<QChartView*>(QStringLiteral("Chart1"))->chart();
   ASSERT_EQ(chart->series().size(), 2);
   EXPECT_EQ(chart->series()[0]->name(), QStringLiteral("Left"));
@@ -220,9 +221,15 @@ TEST_F(Windows, GeneratorWindowControlsStandWhereTheyShould) {
 }
 
 TEST_F(Windows, BuildingTheWindowsRunsNoChangeHandler) {
-  EXPECT_EQ(program.session().generator().Song1Freq, 0);
-  EXPECT_EQ(program.session().generator().Song1Shape, 0);
-  EXPECT_EQ(program.session().generator().Song2RightLevel, 0);
+  const GeneratorParameters& p = program.session().generator();
+  const struct {
+    const char* name;
+    const std::atomic<int32_t>& parameter;
+  } parameters[] = {{"Song1Freq", p.Song1Freq},           {"Song2Freq", p.Song2Freq},
+                    {"Song1Shape", p.Song1Shape},         {"Song2Shape", p.Song2Shape},
+                    {"Song1LeftLevel", p.Song1LeftLevel}, {"Song1RightLevel", p.Song1RightLevel},
+                    {"Song2LeftLevel", p.Song2LeftLevel}, {"Song2RightLevel", p.Song2RightLevel}};
+  for (const auto& parameter : parameters) EXPECT_EQ(parameter.parameter.load(), 0) << parameter.name;
 }
 
 TEST_F(Windows, GeneratorFieldsKeepTheParametersCurrent) {

@@ -14,10 +14,16 @@ namespace earsight::testing {
 
 // A wave-out device that keeps what it is given: every written block, its queue
 // and a log of the calls. Nothing completes by itself; a test completes queued
-// blocks one at a time, so a worker's every step can be checked. Thread-safe:
-// the playback worker writes while the test looks.
+// blocks one at a time, so a worker's every step can be checked. Its queue
+// refuses blocks beyond the engine voice's eight slots, and since nothing
+// sounds until a test completes it, every queued pulse is still waiting.
+// Thread-safe: the playback worker writes while the test looks.
 class FakeWaveOutDevice : public WaveOutDevice {
  public:
+  static constexpr size_t kQueueLimit = 8;
+
+  // A smaller queue makes a writer that keeps fewer blocks in flight find it full.
+  size_t queueLimit = kQueueLimit;
   bool exists = true;
   bool canOpen = true;
 
@@ -33,14 +39,14 @@ class FakeWaveOutDevice : public WaveOutDevice {
     return true;
   }
 
-  bool Write(const void* block) override {
+  bool Write(const void* block) override { return Queue(block, false); }
+  bool WritePulse(const void* block) override { return Queue(block, true); }
+
+  void DropWaitingPulses() override {
     std::lock_guard lock(mutex_);
-    if (done_ == nullptr) return false;
-    const auto* samples = static_cast<const int16_t*>(block);
-    written_.emplace_back(samples, samples + blockBytes_ / 2);
-    queue_.push_back(written_.size() - 1);
-    log_ << QStringLiteral("write");
-    return true;
+    uint32_t dropped = 0;
+    for (; !queue_.empty() && queue_.back().pulse; ++dropped) queue_.pop_back();
+    if (dropped > 0 && done_ != nullptr) done_->Set(dropped);
   }
 
   void Reset() override {
@@ -63,6 +69,7 @@ class FakeWaveOutDevice : public WaveOutDevice {
   bool CompleteOldest() {
     std::lock_guard lock(mutex_);
     if (queue_.empty() || done_ == nullptr) return false;
+    completed_.push_back(queue_.front().index);
     queue_.pop_front();
     done_->Set();
     return true;
@@ -79,6 +86,11 @@ class FakeWaveOutDevice : public WaveOutDevice {
   std::vector<int16_t> Block(size_t index) const {
     std::lock_guard lock(mutex_);
     return written_.at(index);
+  }
+  // The written blocks that completed, by index, in the order they did.
+  std::vector<size_t> Completed() const {
+    std::lock_guard lock(mutex_);
+    return completed_;
   }
   QStringList Log() const {
     std::lock_guard lock(mutex_);
@@ -100,11 +112,31 @@ class FakeWaveOutDevice : public WaveOutDevice {
   }
 
  private:
+  struct QueuedBlock {
+    size_t index;  // into written_
+    bool pulse;
+  };
+
+  bool Queue(const void* block, bool pulse) {
+    std::lock_guard lock(mutex_);
+    if (done_ == nullptr) return false;
+    if (queue_.size() >= queueLimit) {
+      log_ << QStringLiteral("write refused");
+      return false;
+    }
+    const auto* samples = static_cast<const int16_t*>(block);
+    written_.emplace_back(samples, samples + blockBytes_ / 2);
+    queue_.push_back({written_.size() - 1, pulse});
+    log_ << QStringLiteral("write");
+    return true;
+  }
+
   mutable std::mutex mutex_;
   int32_t blockBytes_ = 0;
   DoneEvent* done_ = nullptr;
   std::vector<std::vector<int16_t>> written_;
-  std::deque<size_t> queue_;
+  std::deque<QueuedBlock> queue_;
+  std::vector<size_t> completed_;
   QStringList log_;
 };
 

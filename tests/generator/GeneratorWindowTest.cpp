@@ -11,6 +11,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QValueAxis>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "generator/FakeWaveOutDevice.h"
 #include "generator/Form2.h"
@@ -24,16 +27,16 @@
 namespace earsight {
 namespace {
 
-class GeneratorWindow : public ::testing::Test {
- protected:
-  GeneratorWindow() {
+// The window over playback of a fake device, as the program wires them.
+struct GeneratorWindowParts {
+  GeneratorWindowParts() {
     panel.OnPlayClick = [this] { playback.btnPlayClick(); };
     panel.OnClose = [this] { playback.FormClose(); };
     guard.AfterEvent = [this] { form.RefreshViews(); };
   }
   // A field that has the focus when the window goes loses it on the way out,
   // which runs an event: the window must not be refreshed half destroyed.
-  ~GeneratorWindow() override { guard.AfterEvent = nullptr; }
+  ~GeneratorWindowParts() { guard.AfterEvent = nullptr; }
 
   SpinEdit* Spin(const char* name) const { return form.findChild<SpinEdit*>(QLatin1String(name)); }
   QString Shown(const char* name) const { return Spin(name)->lineEdit()->text(); }
@@ -58,25 +61,7 @@ class GeneratorWindow : public ::testing::Test {
   Form2 form{panel, guard};
 };
 
-TEST_F(GeneratorWindow, StartsWithItsInitialValuesAndNoParameterSet) {
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Генератор сигнала"));
-  EXPECT_EQ(form.btnPlay()->text(), QStringLiteral("Play"));
-  const struct {
-    const char* name;
-    const char* text;
-  } fields[] = {{"seLfreq", "100"}, {"seRfreq", "100"}, {"se1LLev", "20000"}, {"se1RLev", "20000"},
-                {"se2LLev", "20000"}, {"se2RLev", "20000"}, {"DDSpinEdit1", "32"}};
-  for (const auto& f : fields) EXPECT_EQ(Shown(f.name), QLatin1String(f.text)) << f.name;
-  EXPECT_TRUE(Group("rgL")->Button(2)->isChecked());
-  EXPECT_TRUE(Group("rgR")->Button(2)->isChecked());
-  auto* mode = form.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
-  EXPECT_EQ(mode->currentText(), QStringLiteral("Pulse"));
-  EXPECT_EQ(panel.ComboBox1.ItemIndex(), 0);
-  // Building the window runs no handler.
-  EXPECT_EQ(parameters.Song1Freq, 0);
-  EXPECT_EQ(parameters.Song2Shape, 0);
-  EXPECT_EQ(parameters.Song1LeftLevel, 0);
-}
+class GeneratorWindow : public ::testing::Test, protected GeneratorWindowParts {};
 
 TEST_F(GeneratorWindow, FieldsSetByProgramClampShowAndUpdateTheirParameterOnce) {
   const struct {
@@ -134,23 +119,139 @@ TEST_F(GeneratorWindow, WaveformGroupsRunTheirHandlerOnlyForAnotherItem) {
   EXPECT_EQ(parameters.Song2Shape, 1);
 }
 
-TEST_F(GeneratorWindow, TypingIntoALevelFieldFollowsTheTextAndClampsOnLeaving) {
-  FocusField("se1LLev");
-  QLineEdit* edit = Spin("se1LLev")->lineEdit();
-  edit->selectAll();
-  QTest::keyClick(edit, Qt::Key_Delete);
-  EXPECT_EQ(edit->text(), QString());
-  EXPECT_EQ(parameters.Song1LeftLevel, 0) << "an empty field reads as its minimum, at once";
-  std::vector<int32_t> seen;
-  for (const char* digit : {"9", "9", "9", "9", "9"}) {
-    QTest::keyClicks(edit, QLatin1String(digit));
-    seen.push_back(parameters.Song1LeftLevel);
+// One way of typing into a level field (0..32767, starting at 20000) and
+// leaving it, at one of the layers a user's keystrokes pass through.
+class LevelTyping {
+ public:
+  virtual ~LevelTyping() = default;
+  virtual void Empty() = 0;
+  virtual void Type(const char* keys) = 0;
+  virtual void Leave() = 0;
+  virtual QString Text() const = 0;
+  // The value the field's handler reported last; Mark sets it to one no handler reports.
+  virtual double Reported() const = 0;
+  virtual void Mark() = 0;
+};
+
+// The field's model: text set as keys set it, clamped as leaving clamps it.
+class ModelTyping : public LevelTyping {
+ public:
+  ModelTyping() {
+    level_.OnChange = [this] { reported_ = level_.Value(); };
   }
-  EXPECT_EQ(seen, (std::vector<int32_t>{9, 99, 999, 9999, 99999}));
-  Spin("se2RLev")->setFocus();
-  QApplication::processEvents();
-  EXPECT_EQ(edit->text(), QStringLiteral("32767"));
-  EXPECT_EQ(parameters.Song1LeftLevel, 32767);
+  void Empty() override { level_.SetText(QString()); }
+  void Type(const char* keys) override { level_.SetText(level_.Text() + QLatin1String(keys)); }
+  void Leave() override { level_.Clamp(); }
+  QString Text() const override { return level_.Text(); }
+  double Reported() const override { return reported_; }
+  void Mark() override { reported_ = -99; }
+
+ private:
+  SpinFieldModel level_{{0, 32767, 200, 20000, true, 0}};
+  double reported_ = -1;
+};
+
+// A spin edit over the model, typed into with keys in a window of its own,
+// left for another field.
+class SpinEditTyping : public LevelTyping {
+ public:
+  SpinEditTyping() {
+    level_.OnChange = [this] { reported_ = level_.Value(); };
+    edit_ = new SpinEdit(level_, guard_, &window_);
+    other_ = new QLineEdit(&window_);
+    other_->move(0, 40);
+    window_.show();
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    Enter();
+  }
+  void Empty() override {
+    edit_->lineEdit()->selectAll();
+    QTest::keyClick(edit_->lineEdit(), Qt::Key_Delete);
+  }
+  void Type(const char* keys) override { QTest::keyClicks(edit_->lineEdit(), QLatin1String(keys)); }
+  void Leave() override {
+    Enter();
+    other_->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(edit_->hasFocus());
+  }
+  QString Text() const override { return edit_->lineEdit()->text(); }
+  double Reported() const override { return reported_; }
+  void Mark() override { reported_ = -99; }
+
+ private:
+  void Enter() {
+    edit_->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(edit_->hasFocus());
+  }
+
+  testing::RecordingMessages messages_;
+  EventGuard guard_{messages_};
+  SpinFieldModel level_{{0, 32767, 200, 20000, true, 0}};
+  double reported_ = -1;
+  QWidget window_;
+  SpinEdit* edit_ = nullptr;
+  QLineEdit* other_ = nullptr;
+};
+
+// The generator window's first level field, left for another of its fields;
+// its handler reports to the generator's parameter.
+class GeneratorWindowTyping : public LevelTyping, private GeneratorWindowParts {
+ public:
+  GeneratorWindowTyping() { FocusField("se1LLev"); }
+  void Empty() override {
+    Edit()->selectAll();
+    QTest::keyClick(Edit(), Qt::Key_Delete);
+  }
+  void Type(const char* keys) override { QTest::keyClicks(Edit(), QLatin1String(keys)); }
+  void Leave() override {
+    FocusField("se1LLev");
+    Spin("se2RLev")->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(Spin("se1LLev")->hasFocus());
+  }
+  QString Text() const override { return Shown("se1LLev"); }
+  double Reported() const override { return parameters.Song1LeftLevel; }
+  void Mark() override { parameters.Song1LeftLevel = -99; }
+
+ private:
+  QLineEdit* Edit() const { return Spin("se1LLev")->lineEdit(); }
+};
+
+// The handler follows the typed text unclamped, keystroke by keystroke (an
+// empty field reads as its minimum); leaving the field clamps it, once.
+TEST(LevelField, TypedTextIsReportedUnclampedAndClampedOnceOnLeaving) {
+  const struct {
+    const char* layer;
+    std::function<std::unique_ptr<LevelTyping>()> make;
+  } layers[] = {
+      {"model", [] { return std::make_unique<ModelTyping>(); }},
+      {"spin edit", [] { return std::make_unique<SpinEditTyping>(); }},
+      {"generator window", [] { return std::make_unique<GeneratorWindowTyping>(); }},
+  };
+  for (const auto& layer : layers) {
+    SCOPED_TRACE(layer.layer);
+    const std::unique_ptr<LevelTyping> field = layer.make();
+    field->Empty();
+    EXPECT_EQ(field->Text(), QString());
+    EXPECT_EQ(field->Reported(), 0) << "an empty field reads as its minimum, at once";
+    std::vector<double> seen;
+    for (const char* digit : {"9", "9", "9", "9", "9"}) {
+      field->Type(digit);
+      seen.push_back(field->Reported());
+    }
+    EXPECT_EQ(seen, (std::vector<double>{9, 99, 999, 9999, 99999}));
+    EXPECT_EQ(field->Text(), QStringLiteral("99999"));
+    field->Leave();
+    EXPECT_EQ(field->Text(), QStringLiteral("32767"));
+    EXPECT_EQ(field->Reported(), 32767);
+    field->Mark();
+    field->Leave();
+    EXPECT_EQ(field->Reported(), -99) << "in range now: nothing more";
+    EXPECT_EQ(field->Text(), QStringLiteral("32767"));
+  }
 }
 
 TEST_F(GeneratorWindow, PlayClampsATypedMultiplierBeforeOpening) {

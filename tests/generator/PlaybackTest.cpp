@@ -193,6 +193,27 @@ TEST_F(PlaybackTest, EveryPulseIsQueuedEvenWhileTheLastOneStillPlays) {
   }
 }
 
+// Eight pulses fill the device's queue; a ninth click finds it full. That pulse
+// is not played, nor kept for later, nor reported; a click after a pulse has
+// ended is queued again.
+TEST_F(PlaybackTest, APulseThatFindsTheQueueFullIsNotPlayedAndTheNextClickIsOnceThereIsRoom) {
+  panel.DDSpinEdit1.SetValue(4);
+  playback.OpenAudio();
+  for (int click = 0; click < 9; ++click) playback.TogglePlayback();
+  EXPECT_EQ(device.WriteCount(), 8u);
+  EXPECT_EQ(device.Queued(), 8u);
+  EXPECT_EQ(device.Log().mid(8), QStringList({"write", "write refused"}));
+  EXPECT_TRUE(messages.messages.isEmpty());
+  EXPECT_TRUE(messages.errors.isEmpty());
+  EXPECT_EQ(Caption(), QStringLiteral("Play"));
+  ASSERT_TRUE(device.CompleteOldest());
+  playback.TogglePlayback();
+  ASSERT_EQ(device.WriteCount(), 9u);
+  EXPECT_EQ(device.Queued(), 8u);
+  EXPECT_EQ(device.Block(8), ExpectedBlocks(kStartSong, kStartSong, 4096, 1)[0]) << "a whole pulse from time 0";
+  EXPECT_EQ(device.Log().last(), QStringLiteral("write"));
+}
+
 TEST_F(PlaybackTest, PlaybackWithoutAnOpenDeviceOpensItFirst) {
   playback.TogglePlayback();
   EXPECT_EQ(device.Log(), QStringList({"open 32768", "write"}));
@@ -218,6 +239,29 @@ TEST_F(PlaybackTest, ContinuousPlaybackKeepsTwoBlocksQueuedAndContinuesThePhase)
   EXPECT_EQ(panel.Series1.Count(), 0) << "continuous playback never plots";
   // The stream starts from an empty device queue.
   EXPECT_EQ(device.Log().mid(0, 3), QStringList({"open 4096", "reset", "write"}));
+}
+
+// A device whose queue is full refuses the worker's block. The worker neither
+// retries nor spins: it waits for the next block to end and goes on with the
+// block after the refused one, and Stop still ends it.
+TEST_F(PlaybackTest, AStreamBlockTheFullQueueRefusesIsSkippedAndTheStreamGoesOn) {
+  device.queueLimit = 1;
+  SetContinuous();
+  panel.DDSpinEdit1.SetValue(4);
+  playback.btnPlayClick();
+  ASSERT_TRUE(SpinUntil([&] { return device.Log().contains(QStringLiteral("write refused")); }, 30000));
+  ExpectNoWriteBeyond(1);
+  CompleteAndWaitForWrite(2);
+  ExpectNoWriteBeyond(2);
+  EXPECT_EQ(device.Log(), QStringList({"open 4096", "reset", "write", "write refused", "write"}));
+  const std::vector<Block> expected = ExpectedBlocks(kStartSong, kStartSong, 4096, 3);
+  EXPECT_EQ(device.Block(0), expected[0]);
+  EXPECT_EQ(device.Block(1), expected[2]) << "the refused block is not written again";
+  playback.btnPlayClick();
+  EXPECT_EQ(Caption(), QStringLiteral("Play"));
+  playback.WaitForWorker();
+  EXPECT_TRUE(playback.WorkerFinished());
+  EXPECT_EQ(device.WriteCount(), 2u);
 }
 
 TEST_F(PlaybackTest, StopShowsPlayAtOnceAndTheWorkerQueuesNothingMore) {

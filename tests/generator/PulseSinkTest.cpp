@@ -83,49 +83,59 @@ int16_t IdealHalfSine(int level, int64_t n) {
   return static_cast<int16_t>(std::nearbyint(level * std::sin(2.0L * 3.14159265358979323846L * 1000.0L * t) / 2.0L));
 }
 
-TEST_F(PulseSink, PulseOfTwoSquaresArrivesWhole) {
+// A pulse of two squares at full scale and under a volume word: one block,
+// followed by silence, each channel the mean of two squares at that channel's
+// levels, scaled by that channel's level in the word.
+struct VolumeCase {
+  const char* name;
+  uint32_t word;
+  int16_t firstLeft, firstRight;  // the pulse's first frame
+  int leftMagnitudes[2], rightMagnitudes[2];
+  bool asSynthesized;  // full scale: sample for sample what synthesis made
+};
+
+class PulseUnderVolume : public PulseSink, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(PulseUnderVolume, ArrivesWholeWithEachChannelScaled) {
+  const VolumeCase& c = GetParam();
+  volume.SetWord(c.word);
   SetSongs(kSquare, 400, 12000, 4000, kSquare, 100, 6000, 16000, 4, 0);
   playback.btnPlayClick();
   Spin(400);
   const std::vector<int16_t> recorded = StopRecording();
   EXPECT_TRUE(messages.messages.isEmpty());
 
-  std::vector<int16_t> expected(2048), left(1025), right(1025);
-  double leftClock = 0, rightClock = 0;
-  SynthesizeStereoBlock(parameters, expected.data(), left.data(), right.data(), 2048, leftClock, rightClock);
-
   const int64_t start = FirstSoundFrame(recorded);
   ASSERT_GE(start, 0) << "nothing was heard";
+  ASSERT_GE(static_cast<int64_t>(recorded.size()), 2 * (start + 1024));
+  EXPECT_EQ(recorded[2 * start], c.firstLeft);
+  EXPECT_EQ(recorded[2 * start + 1], c.firstRight);
   for (int64_t f = 0; f < 1024; ++f) {
-    ASSERT_LT(2 * (start + f) + 1, static_cast<int64_t>(recorded.size()));
-    ASSERT_EQ(recorded[2 * (start + f)], expected[2 * f]) << "left, frame " << f;
-    ASSERT_EQ(recorded[2 * (start + f) + 1], expected[2 * f + 1]) << "right, frame " << f;
-    // Each channel is the mean of two squares at that channel's levels.
     const int l = std::abs(recorded[2 * (start + f)]), r = std::abs(recorded[2 * (start + f) + 1]);
-    EXPECT_TRUE(l == 9000 || l == 3000) << l;
-    EXPECT_TRUE(r == 10000 || r == 6000) << r;
+    ASSERT_TRUE(l == c.leftMagnitudes[0] || l == c.leftMagnitudes[1]) << l << " at frame " << f;
+    ASSERT_TRUE(r == c.rightMagnitudes[0] || r == c.rightMagnitudes[1]) << r << " at frame " << f;
+  }
+  if (c.asSynthesized) {
+    std::vector<int16_t> expected(2048), left(1025), right(1025);
+    double leftClock = 0, rightClock = 0;
+    SynthesizeStereoBlock(parameters, expected.data(), left.data(), right.data(), 2048, leftClock, rightClock);
+    for (int64_t f = 0; f < 1024; ++f) {
+      ASSERT_EQ(recorded[2 * (start + f)], expected[2 * f]) << "left, frame " << f;
+      ASSERT_EQ(recorded[2 * (start + f) + 1], expected[2 * f + 1]) << "right, frame " << f;
+    }
   }
   EXPECT_EQ(LastSoundFrame(recorded), start + 1023) << "the pulse is one block, followed by silence";
 }
 
-TEST_F(PulseSink, VolumeWordScalesEachChannel) {
-  volume.SetWord(0x40008000u);  // left at half, right at a quarter
-  SetSongs(kSquare, 400, 12000, 4000, kSquare, 100, 6000, 16000, 4, 0);
-  playback.btnPlayClick();
-  Spin(400);
-  const std::vector<int16_t> recorded = StopRecording();
-  const int64_t start = FirstSoundFrame(recorded);
-  ASSERT_GE(start, 0) << "nothing was heard";
-  ASSERT_GE(static_cast<int64_t>(recorded.size()), 2 * (start + 1024));
-  // Left 9000 or 3000 times 0x8000 / 0xFFFF, right 10000 or 6000 times 0x4000 / 0xFFFF.
-  EXPECT_EQ(recorded[2 * start], 4500);
-  EXPECT_EQ(recorded[2 * start + 1], 2500);
-  for (int64_t f = 0; f < 1024; ++f) {
-    const int l = std::abs(recorded[2 * (start + f)]), r = std::abs(recorded[2 * (start + f) + 1]);
-    ASSERT_TRUE(l == 4500 || l == 1500) << l << " at frame " << f;
-    ASSERT_TRUE(r == 2500 || r == 1500) << r << " at frame " << f;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Words, PulseUnderVolume,
+    ::testing::Values(
+        // Left 9000 or 3000, right 10000 or 6000.
+        VolumeCase{"FullScale", 0xFFFFFFFFu, 9000, 10000, {9000, 3000}, {10000, 6000}, true},
+        // Left at half, right at a quarter: left 9000 or 3000 times 0x8000 / 0xFFFF,
+        // right 10000 or 6000 times 0x4000 / 0xFFFF.
+        VolumeCase{"LeftHalfRightQuarter", 0x40008000u, 4500, 2500, {4500, 1500}, {2500, 1500}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class ContinuousSine : public PulseSink, public ::testing::WithParamInterface<int> {};
 

@@ -76,27 +76,20 @@ TEST(SynthesizeBlock, BothSongsSilentGiveSilence) {
   for (size_t i = 0; i <= 2048; ++i) ASSERT_EQ(block[i], 0) << i;
 }
 
-TEST(SynthesizeBlock, MeanRoundsToNearestWithTiesToEven) {
-  // Squares at t = 0 contribute their (possibly negative) levels whole.
+// Squares at t = 0 contribute their (possibly negative) levels whole; their
+// mean rounds to nearest with ties to even, and one outside 16 bits is clamped.
+TEST(SynthesizeBlock, MeanRoundsToNearestWithTiesToEvenAndIsClampedToSixteenBits) {
   const struct {
     int32_t level1, level2;
     int16_t expected;
-  } cases[] = {{1, 0, 0},   {3, 0, 2},   {5, 0, 2},   {-1, 0, 0},  {-3, 0, -2}, {7, 0, 4},
-               {9, 0, 4},   {3, 4, 4},   {20000, 20001, 20000}, {-20000, -20001, -20000}};
-  for (const auto& c : cases) {
-    MonoBlock block(4);
-    double clock = 0;
-    SynthesizeBlock(block.data(), kSquare, 100, c.level1, kSquare, 100, c.level2, 4, clock);
-    EXPECT_EQ(block[0], c.expected) << c.level1 << " and " << c.level2;
-  }
-}
-
-TEST(SynthesizeBlock, MeanOutsideSixteenBitsIsClamped) {
-  const struct {
-    int32_t level1, level2;
-    int16_t expected;
-  } cases[] = {{40000, 40000, 32767}, {99999, 0, 32767}, {-40000, -40000, -32768}, {65535, 0, 32767},
-               {65534, 0, 32767},     {-65536, 0, -32768}, {32767, 32767, 32767}};
+  } cases[] = {
+      // Rounded.
+      {1, 0, 0}, {3, 0, 2}, {5, 0, 2}, {-1, 0, 0}, {-3, 0, -2}, {7, 0, 4},
+      {9, 0, 4}, {3, 4, 4}, {20000, 20001, 20000}, {-20000, -20001, -20000},
+      // Clamped.
+      {40000, 40000, 32767}, {99999, 0, 32767}, {-40000, -40000, -32768}, {65535, 0, 32767},
+      {65534, 0, 32767}, {-65536, 0, -32768}, {32767, 32767, 32767},
+  };
   for (const auto& c : cases) {
     MonoBlock block(4);
     double clock = 0;

@@ -1,7 +1,6 @@
 // The headless command, run as a user runs it.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
@@ -60,24 +59,6 @@ TEST(ToneCommand, ConsecutiveBlocksAreOneContinuousSine) {
     const long double phase = 2.0L * 3.14159265358979323846L * 1000.0L * static_cast<long double>(n) / 44100.0L;
     ASSERT_LE(std::abs(wav.samples[2 * n] - std::nearbyint(10000.0L * std::sin(phase))), 1) << "frame " << n;
     ASSERT_LE(std::abs(wav.samples[2 * n + 1] - std::nearbyint(6000.0L * std::sin(phase))), 1) << "frame " << n;
-  }
-}
-
-TEST(ToneCommand, BadUsageExitsWithTwoAndWritesNothing) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("bad.wav"));
-  const QStringList cases[] = {
-      {"--freq1", "0", "--out", path},        {"--freq2", "20001", "--out", path}, {"--shape1", "3", "--out", path},
-      {"--left1", "32768", "--out", path},    {"--right2", "-1", "--out", path},   {"--left2", "abc", "--out", path},
-      {"--multiplier", "0.5", "--out", path}, {"--multiplier", "1025", "--out", path},
-      {"--blocks", "0", "--out", path},       {"--volume", "3", "--out", path},    {"--blocks", "2"},
-      {"extra", "--out", path},               {"--out"},
-  };
-  for (const QStringList& args : cases) {
-    const CommandRun run = Tone(args);
-    EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("earsight tone --help"))) << run.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path)) << args.join(' ').toStdString();
   }
 }
 

@@ -24,29 +24,6 @@ class ControlViews : public ::testing::Test {
   QWidget window;
 };
 
-TEST_F(ControlViews, TypingIsUnclampedUntilTheFieldLosesFocus) {
-  SpinFieldModel level({0, 32767, 200, 20000, true, 0});
-  QList<double> seen;
-  level.OnChange = [&] { seen << level.Value(); };
-  auto* edit = new SpinEdit(level, guard, &window);
-  auto* other = new QLineEdit(&window);
-  window.show();
-  edit->setFocus();
-  edit->lineEdit()->selectAll();
-  QTest::keyClicks(edit->lineEdit(), QStringLiteral("99999"));
-  EXPECT_EQ(seen.last(), 99999);
-  EXPECT_EQ(edit->lineEdit()->text(), QStringLiteral("99999"));
-  other->setFocus();
-  QApplication::processEvents();
-  // Offscreen focus changes may need an explicit focus-out event.
-  if (edit->lineEdit()->text() != QStringLiteral("32767")) {
-    QFocusEvent out(QEvent::FocusOut);
-    QApplication::sendEvent(edit, &out);
-  }
-  EXPECT_EQ(edit->lineEdit()->text(), QStringLiteral("32767"));
-  EXPECT_EQ(seen.last(), 32767);
-}
-
 TEST_F(ControlViews, ArrowKeysStepAndProgramSettingUpdatesTheText) {
   SpinFieldModel volume({0, 65535, 2000, 0, false, 2});
   auto* edit = new SpinEdit(volume, guard, &window);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QList>
-
 #include "platform/SpinFieldModel.h"
 
 namespace earsight {
@@ -101,20 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"NotANumberReadsMinimum", Multiplier(), "nan", 1},
                       ReadCase{"InfinityReadsMinimum", TimeStep(), "inf", 0}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SpinFieldModel, TypedTextFollowsKeystrokesAndIsClampedOnLeaving) {
-  SpinFieldModel level(Level());
-  QList<double> seen;
-  level.OnChange = [&] { seen << level.Value(); };
-  for (const char* text : {"9", "99", "999", "9999", "99999"}) level.SetText(QString::fromLatin1(text));
-  EXPECT_EQ(seen, (QList<double>{9, 99, 999, 9999, 99999}));
-  level.Clamp();
-  EXPECT_EQ(level.Text(), QStringLiteral("32767"));
-  EXPECT_EQ(seen.last(), 32767);
-  const qsizetype count = seen.size();
-  level.Clamp();  // in range now: nothing more
-  EXPECT_EQ(seen.size(), count);
-}
 
 TEST(SpinFieldModel, EmptyingAFieldRunsTheHandlerWithTheMinimum) {
   SpinFieldModel level(Level());
