@@ -92,10 +92,11 @@ TEST_F(Speech, ExplainSaysWhereTheTramIs) {
   program.Act(KeyAction::Explain);
   // Worked by hand: the halves' mean levels are 20 and (75 x 20 + 102 x 230) / 177
   // = 141.0 (columns 0..174 and 175..351), a right share of 141.0 / 161.0 = 0.876,
-  // a balance e = (sin(pi x 0.376) + 1) / 2 = 0.962 of twice the full level 131070:
-  // the right side clamped at 65535, the left about 4925, and 65535 / 70460 = 93%.
+  // a balance e = (sin(pi x 0.3758) + 1) / 2 = 0.96241 of twice the full level
+  // 131070: the right side clamped at 65535, the left 0.03759 x 131070 = 4926.5,
+  // truncated; and 65535 / (65535 + 4926) = 93%.
   EXPECT_EQ(program.volume.Right(), 65535);
-  EXPECT_NEAR(program.volume.Left(), 4925, 5);
+  EXPECT_EQ(program.volume.Left(), 4926);
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("tram 93 percent right")});
 }
 
