@@ -19,7 +19,7 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== build ($build)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target earsight audio_tests generator_worker_tests generator_pulse_tests run_tests \
+cmake --build "$build" --target earsight audio_tests cue_threads_tests generator_worker_tests generator_pulse_tests run_tests \
   run_pulse_tests >/dev/null
 
 . "$root/scripts/cpu-hogs.sh"

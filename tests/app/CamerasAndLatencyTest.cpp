@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "app/LatencyMeter.h"
 #include "platform/QtCaptureDriver.h"
@@ -13,23 +14,26 @@ struct Ran {
   QString out, err;
 };
 
-Ran RunEarsight(const QStringList& args) {
+Ran RunEarsight(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess process;
+  process.setProcessEnvironment(env);
   process.start(QStringLiteral(EARSIGHT_BINARY), args);
   EXPECT_TRUE(process.waitForFinished(30000));
   return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
           QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
-TEST(Cameras, CommandListsTheCamerasOrSaysThereAreNone) {
-  const Ran ran = RunEarsight({QStringLiteral("cameras")});
+// A machine without cameras, whatever this one has: a GStreamer with no
+// plug-ins has no device provider, so it finds no device of any kind.
+TEST(Cameras, CommandSaysThereAreNoneWhereThereAreNone) {
+  const QTemporaryDir noPlugins;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("GST_PLUGIN_SYSTEM_PATH_1_0"), noPlugins.path());
+  env.insert(QStringLiteral("GST_PLUGIN_PATH_1_0"), noPlugins.path());
+  env.insert(QStringLiteral("GST_REGISTRY_1_0"), noPlugins.filePath(QStringLiteral("registry.bin")));
+  const Ran ran = RunEarsight({QStringLiteral("cameras")}, env);
   EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
-  const QStringList names = CameraNames();
-  if (names.isEmpty()) {
-    EXPECT_TRUE(ran.out.startsWith(QLatin1String("no camera found"))) << ran.out.toStdString();
-  } else {
-    EXPECT_TRUE(ran.out.startsWith(QStringLiteral("0\t%1\n").arg(names[0]))) << ran.out.toStdString();
-  }
+  EXPECT_EQ(ran.out, QStringLiteral("no camera found; the program will use the fallback picture or a --source video\n"));
   EXPECT_EQ(RunEarsight({QStringLiteral("cameras"), QStringLiteral("extra")}).code, 2);
 }
 

@@ -3,13 +3,16 @@
 #include <QAccessible>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 
 #include "AccessibleTree.h"
 #include "RecordingSpeaker.h"
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "generator/FakeWaveOutDevice.h"
+#include "generator/QStringPrinter.h"
 #include "generator/Form2.h"
+#include "platform/AccessibleWidgets.h"
 #include "support/Fakes.h"
 
 namespace earsight {
@@ -166,6 +169,46 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
   EXPECT_TRUE(said.contains(QStringLiteral("tram sound stopped")));
   EXPECT_TRUE(said.contains(QStringLiteral("generator playing")));
   EXPECT_TRUE(said.contains(QStringLiteral("generator stopped")));
+}
+
+// Ctrl+L says the median latency, Ctrl+Shift+S turns the voice off and on;
+// what the keys announce still reaches the notice line with the voice off.
+TEST_F(KeyboardSession, LatencyAndSpeechKeys) {
+  // The latency meter on a clock that steps 12 ms at each reading: a frame's
+  // grab and its cue are one step apart.
+  std::chrono::steady_clock::time_point now{};
+  program.latency = LatencyMeter([&now] { return now += std::chrono::milliseconds(12); });
+  QWidget* main = program.form1;
+  program.Show();
+  Activate(main);
+  auto* notice = main->findChild<NoticeLine*>();
+  ASSERT_NE(notice, nullptr);
+  const struct {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* said;    // by the voice, or null for nothing
+    const char* notice;  // on the notice line afterwards
+  } steps[] = {
+      {"latency before any cue", Qt::Key_L, Qt::ControlModifier, "no latency measured yet", "no latency measured yet"},
+      {"the first tram mode", Qt::Key_PageDown, Qt::ControlModifier, "mode 1, Trams (2 halves of brightness)",
+       "mode 1, Trams (2 halves of brightness)"},
+      {"a frame and its balance", Qt::Key_F5, Qt::NoModifier, "tram sound playing, F5 stops it",
+       "tram sound playing, F5 stops it"},
+      {"latency of that frame", Qt::Key_L, Qt::ControlModifier, "latency 12 milliseconds, median of 1 frames",
+       "latency 12 milliseconds, median of 1 frames"},
+      {"speech off", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "speech off", "speech off"},
+      {"latency unheard", Qt::Key_L, Qt::ControlModifier, nullptr, "latency 12 milliseconds, median of 1 frames"},
+      {"the tram sound stopped, unheard", Qt::Key_F5, Qt::NoModifier, nullptr, "tram sound stopped"},
+      {"speech on", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "speech on", "speech on"},
+  };
+  for (const auto& step : steps) {
+    speaker.log.clear();
+    Press(step.key, step.modifiers);
+    EXPECT_EQ(speaker.Said(), step.said ? QStringList{QLatin1String(step.said)} : QStringList()) << step.what;
+    EXPECT_EQ(notice->text(), QLatin1String(step.notice)) << step.what;
+  }
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

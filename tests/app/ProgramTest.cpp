@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -7,14 +8,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "acquisition/BitmapFile.h"
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
+#include "platform/AccessibleWidgets.h"
 #include "platform/QtCaptureDriver.h"
 #include "AviWriter.h"
+#include "generator/FakeWaveOutDevice.h"
+#include "generator/QStringPrinter.h"
 #include "support/Fakes.h"
 #include "support/TemporarySettings.h"
 
@@ -76,14 +82,16 @@ TEST(Program, SoundGeneratorButtonShowsTheGeneratorWithoutModality) {
   EXPECT_EQ(program.form2->geometry(), where);
 }
 
-// What the user set with the Volume field and the balance bar is kept; muting
-// at the end is not.
+// What the user set with the Volume field and the balance bar is kept; the
+// silence of muting is not, also when the user quits while muted, and a volume
+// set while muted ends the silence and is kept.
 TEST(Program, TheUsersVolumeIsKeptInTheSettingsBetweenRuns) {
   testing::TemporarySettings settings;
   QTemporaryDir dir;
   testing::RecordingMessages messages;
   ProgramOptions options = Options(dir, &messages);
   options.persistentVolume = true;
+  const auto saved = [] { return QSettings().value(QStringLiteral("output/volume")).toUInt(); };
   {
     Program first(options);
     EXPECT_EQ(first.volume.Word(), 0xFFFFFFFFu);  // full on the first run
@@ -93,12 +101,131 @@ TEST(Program, TheUsersVolumeIsKeptInTheSettingsBetweenRuns) {
     EXPECT_EQ(first.volume.Word(), 1000u | (3000u << 16));
     first.Act(KeyAction::Mute);
     EXPECT_EQ(first.volume.Word(), 0u);
+    first.form1->close();  // the user quits while muted
   }
+  EXPECT_EQ(saved(), 1000u | (3000u << 16));
   Program second(options);
   EXPECT_EQ(second.volume.Left(), 1000);
   EXPECT_EQ(second.volume.Right(), 3000);
   second.Show();
   EXPECT_EQ(second.panel.DDSpinEdit1.Text(), QStringLiteral("2000"));
+  EXPECT_FALSE(second.session().balance().Muted()) << "a new run starts unmuted";
+
+  auto* status = second.form1->findChild<TextLine*>(QStringLiteral("StatusLine"));
+  ASSERT_NE(status, nullptr);
+  second.Act(KeyAction::Mute);
+  ASSERT_TRUE(second.session().balance().Muted());
+  EXPECT_TRUE(status->text().startsWith(QLatin1String("Sound muted"))) << status->text().toStdString();
+  // One step up from 2000 is 4000; the silent word has no share to keep, so
+  // both sides get it.
+  second.Act(KeyAction::VolumeUp);
+  EXPECT_FALSE(second.session().balance().Muted());
+  EXPECT_EQ(second.volume.Word(), 4000u | (4000u << 16));
+  EXPECT_EQ(saved(), 4000u | (4000u << 16));
+  EXPECT_FALSE(status->text().startsWith(QLatin1String("Sound muted"))) << status->text().toStdString();
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+QImage Street() { return LoadBitmapFile(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/08.05.2007 - 17.33.19.bmp")); }
+
+// With no device for the generator, the bird mode's seven pulses of a frame
+// each find no device; the user hears of it once for each Once or Start, not
+// once a pulse or a tick.
+TEST(Program, WithNoSoundDeviceTheBirdModeSaysSoOncePerUserAction) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  testing::FakeCaptureDriver driver;
+  driver.frame = Street();
+  testing::FakeWaveOutDevice waveOut;
+  waveOut.exists = false;
+  ProgramOptions options = Options(dir, &messages, &driver);
+  options.waveOut = &waveOut;
+  Program program(options);
+  program.Show();
+  ASSERT_EQ(program.panel.AnalysisMode(), 3);
+  auto* start = program.form1->findChild<QPushButton*>(QStringLiteral("Button1"));
+  auto* once = program.form1->findChild<QPushButton*>(QStringLiteral("Button2"));
+  ASSERT_TRUE(start != nullptr && once != nullptr);
+  const auto tick = [&] { program.session().Guarded([&] { program.session().Timer1Timer(); }); };
+  const QString noDevice = QStringLiteral("Ошибка аудиоустройства");
+  const struct {
+    const char* action;
+    std::function<void()> act;
+    int told;  // messages so far
+  } steps[] = {
+      {"Once", [&] { QTest::mouseClick(once, Qt::LeftButton); }, 1},
+      {"Once again", [&] { QTest::mouseClick(once, Qt::LeftButton); }, 2},
+      {"Start", [&] { QTest::mouseClick(start, Qt::LeftButton); }, 2},  // its ticks play the sweeps
+      {"three ticks", [&] {
+         tick();
+         tick();
+         tick();
+       }, 3},
+      {"Stop", [&] { QTest::mouseClick(start, Qt::LeftButton); }, 3},
+      {"Start again", [&] { QTest::mouseClick(start, Qt::LeftButton); }, 3},
+      {"a tick", tick, 4},
+      {"another tick", tick, 4},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(messages.messages, QStringList(step.told, noDevice)) << step.action;
+  }
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(program.lastBands.size(), 7u) << "the sweep ran its bands";
+  EXPECT_EQ(waveOut.WriteCount(), 0u);
+  QTest::mouseClick(start, Qt::LeftButton);
+}
+
+// The main window closed by its user while a repeating run goes and the
+// generator plays: the program's event loop ends, the generator stops, the
+// program ends with nothing left running, and the user's volume is kept.
+TEST(Program, ClosingTheMainWindowDuringARunEndsTheProgramCleanly) {
+  testing::TemporarySettings settings;
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  testing::FakeCaptureDriver driver;
+  driver.frame = Street();
+  testing::FakeWaveOutDevice waveOut;
+  ProgramOptions options = Options(dir, &messages, &driver);
+  options.persistentVolume = true;
+  options.waveOut = &waveOut;
+  // As the program runs it: only the window's own close ends the event loop.
+  const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto program = std::make_unique<Program>(options);
+  program->Show();
+  program->Act(KeyAction::VolumeDown);
+  program->panel.ComboBox1.SetItemIndex(0);  // the tram sound plays through the sound output
+  program->Act(KeyAction::StartStop);
+  ASSERT_TRUE(program->Timer1.Enabled());
+  ASSERT_TRUE(Audio().Running());
+  program->Button3Click();
+  program->session().generatorPanel().ComboBox1.SetItemIndex(1);  // continuous
+  QTest::mouseClick(program->form2->btnPlay(), Qt::LeftButton);
+  ASSERT_TRUE(waveOut.WaitForWrites(1));
+  ASSERT_EQ(program->form2->btnPlay()->text(), QStringLiteral("Stop"));
+
+  QTimer::singleShot(0, program->form1, [&] { program->form1->close(); });
+  // Were the close to leave the loop running, this ends it with another status.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(3); });
+  watchdog.start(60000);
+  const int status = QApplication::exec();
+  watchdog.stop();
+  QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(program->form1->isVisible());
+  EXPECT_FALSE(program->form2->isVisible());
+  EXPECT_EQ(program->form2->btnPlay()->text(), QStringLiteral("Play")) << "the generator stopped with its window";
+  EXPECT_FALSE(waveOut.IsOpen());
+  const size_t written = waveOut.WriteCount();
+
+  program.reset();  // as main() does once the loop has ended
+  EXPECT_FALSE(Audio().Running()) << "the sound output stopped";
+  EXPECT_EQ(waveOut.WriteCount(), written) << "no worker wrote on";
+  EXPECT_EQ(QSettings().value(QStringLiteral("output/volume")).toUInt(), 63535u | (63535u << 16));
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // The bundled street, analysed tick after tick in mode 0 as a long run does:
@@ -117,7 +244,7 @@ TEST(Program, ModeZeroTicksLeaveTheUsersVolumeAsTheUserSetIt) {
     QTemporaryDir dir;
     testing::RecordingMessages messages;
     testing::FakeCaptureDriver driver;
-    driver.frame = LoadBitmapFile(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/08.05.2007 - 17.33.19.bmp"));
+    driver.frame = Street();
     ProgramOptions options = Options(dir, &messages, &driver);
     options.persistentVolume = true;
     {

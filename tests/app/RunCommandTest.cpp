@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -57,6 +58,61 @@ testing::PulseFields FieldsOf(const QJsonObject& bird) {
   return f;
 }
 
+constexpr int64_t kPulseFrames = 1024;
+
+// The seven pulses of each tick's sweep, as its printed fields give them.
+std::vector<std::vector<std::vector<int16_t>>> SweepsOf(const std::vector<QJsonObject>& ticks) {
+  std::vector<std::vector<std::vector<int16_t>>> sweeps;
+  for (const QJsonObject& tick : ticks) {
+    sweeps.emplace_back();
+    for (const QJsonValue& bird : tick[QLatin1String("birds")].toArray())
+      sweeps.back().push_back(testing::ExpectedPulse(FieldsOf(bird.toObject()), 0xFFFFFFFFu));  // fresh settings: full volume
+  }
+  return sweeps;
+}
+
+// A pulse found in a run's file: whose it is (0-based tick and band) and where it starts.
+struct HeardPulse {
+  int tick = -1, band = -1;
+  int64_t at = -1;
+};
+
+// Every pulse in the file, in the order heard, each taken as the earliest pulse
+// of the sweeps that comes after the one heard before it. Ends at the first
+// sound that is no such pulse, which is returned with tick -1.
+std::vector<HeardPulse> HeardPulses(const std::vector<int16_t>& samples,
+                                    const std::vector<std::vector<std::vector<int16_t>>>& sweeps) {
+  const int64_t frames = static_cast<int64_t>(samples.size()) / 2;
+  auto silent = [&](int64_t f) { return samples[2 * f] == 0 && samples[2 * f + 1] == 0; };
+  std::vector<HeardPulse> heard;
+  int64_t from = 0;
+  while (true) {
+    int64_t sound = from;
+    while (sound < frames && silent(sound)) ++sound;
+    if (sound == frames) return heard;
+    // A pulse may begin with a silent frame or two: its start lies a little before its first sound.
+    HeardPulse next;
+    for (int64_t start = std::max(from, sound - 4); start <= sound && next.tick < 0; ++start) {
+      if (start + kPulseFrames > frames) break;
+      const HeardPulse& last = heard.empty() ? HeardPulse{0, -1, 0} : heard.back();
+      for (int t = last.tick; t < static_cast<int>(sweeps.size()) && next.tick < 0; ++t) {
+        for (int b = t == last.tick ? last.band + 1 : 0; b < static_cast<int>(sweeps[t].size()); ++b) {
+          if (std::equal(sweeps[t][b].begin(), sweeps[t][b].end(), samples.begin() + 2 * start)) {
+            next = {t, b, start};
+            break;
+          }
+        }
+      }
+    }
+    if (next.tick < 0) {
+      heard.push_back({-1, -1, sound});
+      return heard;
+    }
+    heard.push_back(next);
+    from = next.at + kPulseFrames;
+  }
+}
+
 constexpr int64_t kNoSound = INT64_MIN;
 
 // The frame of a run's file at which the tram sound's first frame (silent or
@@ -77,7 +133,10 @@ class RunCommand : public ::testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const auto& [name, value] : environment) env.insert(name, value);
+    for (const auto& [name, value] : environment) {
+      if (value.isNull()) env.remove(name);
+      else env.insert(name, value);
+    }
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir.path());
   }
@@ -111,7 +170,7 @@ class RunCommand : public ::testing::Test {
 
   QTemporaryDir dir;
   QProcess process;
-  std::vector<std::pair<QString, QString>> environment;  // set for the program
+  std::vector<std::pair<QString, QString>> environment;  // set for the program; a null value unsets
 };
 
 TEST_F(RunCommand, BadUsageExitsWith2AndRunsNothing) {
@@ -200,6 +259,41 @@ TEST_F(RunCommand, UnreadableSourceFallsBackToTheFallbackFrame) {
   EXPECT_EQ(a[QLatin1String("MaxX")], b[QLatin1String("MaxX")]);
 }
 
+// Where the fallback frame is put and the snapshots go: the option's folder,
+// else EARSIGHT_SNAPSHOT_DIR's, else "earsight" in the user's pictures folder.
+TEST_F(RunCommand, TheSnapshotFolderIsTheOptionsTheEnvironmentsOrInThePicturesFolder) {
+  const struct {
+    const char* name;  // also the case's folder, which holds its home and the others
+    bool variable;     // EARSIGHT_SNAPSHOT_DIR set to the case's "variable", or unset
+    bool option;       // --snapshot-dir the case's "option"
+    const char* folder;
+  } cases[] = {
+      {"neither", false, false, "home/Pictures/earsight"},
+      {"variable", true, false, "variable"},
+      {"both", true, true, "option"},
+  };
+  const char* const candidates[] = {"home/Pictures/earsight", "variable", "option"};
+  for (const auto& c : cases) {
+    const auto under = [&](const char* path) { return File(c.name) + QLatin1Char('/') + QLatin1String(path); };
+    ASSERT_TRUE(QDir().mkpath(under("home")));
+    environment = {{QStringLiteral("HOME"), under("home")},
+                   {QStringLiteral("EARSIGHT_SNAPSHOT_DIR"), c.variable ? under("variable") : QString()}};
+    QStringList args = {QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--once"),
+                        QStringLiteral("--audio-out"), under("once.wav")};
+    if (c.option) args << QStringLiteral("--snapshot-dir") << under("option");
+    const Result result = Run(args);
+    ASSERT_EQ(result.status, 0) << c.name << ": " << result.err.toStdString();
+    EXPECT_EQ(result.Event("once")[QLatin1String("MaxX")].toInt(), 351) << c.name;
+    // The bundled frame put there, analysed, and one snapshot of it beside it;
+    // no other folder made.
+    const QStringList pictures = QDir(under(c.folder)).entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    EXPECT_EQ(pictures.size(), 2) << c.name << ": " << pictures.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(pictures.contains(QStringLiteral("08.05.2007 - 17.33.19.bmp"))) << c.name;
+    for (const char* other : candidates)
+      if (QLatin1String(other) != QLatin1String(c.folder)) EXPECT_FALSE(QFileInfo::exists(under(other))) << c.name << ": " << other;
+  }
+}
+
 TEST_F(RunCommand, UndecodableTramSoundIsReportedInTheJsonAndExitsWith1) {
   // The working folder is searched first.
   QFile sound(File("Tramvai.mp3"));
@@ -230,7 +324,6 @@ TEST_F(RunCommand, BirdModeWritesEveryTicksSevenPulsesInOrder) {
   ASSERT_EQ(result.status, 0) << result.err.toStdString();
   const std::vector<QJsonObject> ticks = result.Ticks();
   ASSERT_EQ(ticks.size(), 3u);
-  std::vector<std::vector<int16_t>> expected;
   for (const QJsonObject& tick : ticks) {
     EXPECT_TRUE(tick[QLatin1String("error")].isNull());
     const QJsonArray birds = tick[QLatin1String("birds")].toArray();
@@ -242,26 +335,24 @@ TEST_F(RunCommand, BirdModeWritesEveryTicksSevenPulsesInOrder) {
       EXPECT_EQ(f.seLfreq, 80 * k);
       EXPECT_EQ(f.seRfreq, 130 * k);
       ASSERT_GT(f.se1LLev + f.se1RLev + f.se2LLev + f.se2RLev, 0) << "a pulse that can be found";
-      expected.push_back(testing::ExpectedPulse(f, 0xFFFFFFFFu));  // fresh settings: full volume
     }
   }
   const testing::WavFile wav = ReadWav(File("birds.wav"));
   ASSERT_TRUE(wav.ok);
   ASSERT_EQ(wav.sampleRate, 44100);
   ASSERT_EQ(wav.channels, 2);
-  const std::vector<int64_t> at = testing::FindInOrder(wav.samples, expected);
-  int64_t sounding = 0;
-  for (size_t i = 0; i < at.size(); ++i) {
-    EXPECT_GE(at[i], 0) << "tick " << i / 7 + 1 << ", band " << i % 7 + 1;
-    sounding += 1024;
+  // The file's own frames place the pulses: all that sounds is the ticks'
+  // sweeps, each whole, in the order of the ticks, and within a sweep each
+  // pulse starts as the one before ends (a pulse is longer than the 20 ms that
+  // keeps pulses apart). How soon after its tick a sweep is heard is measured
+  // by bench/run-timing.sh.
+  const std::vector<HeardPulse> heard = HeardPulses(wav.samples, SweepsOf(ticks));
+  ASSERT_EQ(heard.size(), 21u) << "pulses heard, a foreign sound ending the list";
+  for (size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_EQ(heard[i].tick, static_cast<int>(i / 7)) << "pulse " << i + 1 << " at frame " << heard[i].at;
+    EXPECT_EQ(heard[i].band, static_cast<int>(i % 7)) << "pulse " << i + 1 << " at frame " << heard[i].at;
+    if (i % 7 != 0) EXPECT_EQ(heard[i].at, heard[i - 1].at + kPulseFrames) << "pulse " << i + 1;
   }
-  // Each tick's pulses sound near the time its line was printed.
-  for (size_t t = 0; t < ticks.size() && at[7 * t] >= 0; ++t)
-    EXPECT_NEAR(at[7 * t] / 44.1, ticks[t][QLatin1String("ms")].toDouble(), 300.0) << "tick " << t + 1;
-  // And nothing else sounds.
-  int64_t nonSilent = 0;
-  for (size_t j = 0; j + 1 < wav.samples.size(); j += 2) nonSilent += wav.samples[j] != 0 || wav.samples[j + 1] != 0;
-  EXPECT_LE(nonSilent, sounding);
 }
 
 // Mode 3 as fast as frames come: the sweep queues its pulses without holding
@@ -276,23 +367,34 @@ TEST_F(RunCommand, FastBirdRunKeepsItsTimeStepAndItsSoundKeepsUp) {
   ASSERT_EQ(ticks.size(), 40u);
   // How closely the ticks keep the time step is measured by bench/ui-blocking.sh.
 
-  // The last tick's sweep is heard whole, and the sound ends within a second of it.
-  const QJsonObject last = ticks.back();
-  std::vector<std::vector<int16_t>> pulses;
-  for (const QJsonValue& bird : last[QLatin1String("birds")].toArray())
-    pulses.push_back(testing::ExpectedPulse(FieldsOf(bird.toObject()), 0xFFFFFFFFu));
-  ASSERT_EQ(pulses.size(), 7u);
+  ASSERT_EQ(ticks.back()[QLatin1String("birds")].toArray().size(), 7);
+
+  // On the file's own frames: all that sounds is pulses of the ticks' sweeps,
+  // in the order of the ticks; a sweep starts at its first band, and once a
+  // newer sweep is heard nothing of an older one follows, so no sweep is heard
+  // in part after its time. The last tick's sweep is heard whole, pulse after
+  // pulse, and it is the last sound. How soon after its tick the sound ends is
+  // measured by bench/run-timing.sh.
   const testing::WavFile wav = ReadWav(File("fast.wav"));
   ASSERT_TRUE(wav.ok);
-  const double lastTickMs = last[QLatin1String("ms")].toDouble();
-  const std::vector<int64_t> at =
-      testing::FindInOrder(wav.samples, pulses, static_cast<int64_t>(lastTickMs * 44.1) - 44100 / 10);
-  for (size_t k = 0; k < at.size(); ++k) EXPECT_GE(at[k], 0) << "band " << k + 1 << " of the last tick";
-  int64_t lastSound = -1;
-  for (size_t f = 0; 2 * f + 1 < wav.samples.size(); ++f)
-    if (wav.samples[2 * f] != 0 || wav.samples[2 * f + 1] != 0) lastSound = static_cast<int64_t>(f);
-  ASSERT_GE(lastSound, 0);
-  EXPECT_LE(lastSound / 44.1, lastTickMs + 1000.0) << "ms of the last sound";
+  const auto sweeps = SweepsOf(ticks);
+  const std::vector<HeardPulse> heard = HeardPulses(wav.samples, sweeps);
+  ASSERT_GE(heard.size(), 7u);
+  for (size_t i = 0; i < heard.size(); ++i) {
+    ASSERT_GE(heard[i].tick, 0) << "a sound at frame " << heard[i].at << " that is no pulse of a sweep";
+    if (heard[i].band > 0) {
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(heard[i - 1].tick, heard[i].tick) << "pulse " << i + 1 << " continues a sweep another one replaced";
+      EXPECT_EQ(heard[i - 1].band, heard[i].band - 1) << "pulse " << i + 1;
+    }
+  }
+  // Told by its sound, as an earlier frame may have given the same sweep.
+  for (size_t k = 0; k < 7; ++k) {
+    const int64_t at = heard[heard.size() - 7 + k].at;
+    EXPECT_TRUE(std::equal(sweeps.back()[k].begin(), sweeps.back()[k].end(), wav.samples.begin() + 2 * at))
+        << "band " << k + 1 << " of the last tick";
+    if (k > 0) EXPECT_EQ(at, heard[heard.size() - 8 + k].at + kPulseFrames) << "band " << k + 1;
+  }
 }
 
 // Mode 0 on the demo video: the tram sound is in the file to its end, and from
@@ -464,7 +566,14 @@ TEST_F(RunCommand, AFullDiskEndsTheRunAtOnceAndLeavesTheEarlierFile) {
   for (const QJsonObject& line : result.lines)
     if (line[QLatin1String("error")].toString() == reason) told.push_back(line);
   ASSERT_EQ(told.size(), 1u) << result.out.toStdString();
-  EXPECT_LT(told[0][QLatin1String("ms")].toDouble(), 20000.0) << "noticed at once, not after the ticks";
+  // Noticed at once and the run ended there: the disk holds about 3 s of sound,
+  // which fills by the tenth tick; the error comes on a tick line followed only
+  // by Stop, or on Stop itself, long before the ticks planned. How many
+  // milliseconds it takes is measured by bench/run-timing.sh.
+  const int toldAt = told[0][QLatin1String("tick")].toInt();
+  EXPECT_LT(result.Ticks().size(), 100u) << result.out.toStdString();
+  if (told[0][QLatin1String("event")].toString() == QLatin1String("tick"))
+    EXPECT_EQ(toldAt, static_cast<int>(result.Ticks().size())) << "the tick that told it was the last";
   EXPECT_EQ(result.lines.back()[QLatin1String("event")].toString(), QStringLiteral("stop"));
   EXPECT_TRUE(result.err.contains(QStringLiteral("earsight run: ") + reason)) << result.err.toStdString();
   EXPECT_EQ(disk.Entries(), QStringList{QStringLiteral("run.wav")});

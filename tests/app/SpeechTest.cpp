@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 
 #include "RecordingSpeaker.h"
 #include "app/Announcer.h"
@@ -10,6 +15,7 @@
 #include "app/Program.h"
 #include "platform/AccessibleWidgets.h"
 #include "generator/FakeWaveOutDevice.h"
+#include "generator/QStringPrinter.h"
 #include "support/Fakes.h"
 
 namespace earsight {
@@ -84,8 +90,14 @@ TEST_F(Speech, ExplainSaysWhereTheTramIs) {
   ASSERT_GT(program.volume.Right(), program.volume.Left());
   speaker.log.clear();
   program.Act(KeyAction::Explain);
-  const double share = double(program.volume.Right()) / (program.volume.Left() + program.volume.Right());
-  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("tram %1 percent right").arg(std::lround(share * 100))});
+  // Worked by hand: the halves' mean levels are 20 and (75 x 20 + 102 x 230) / 177
+  // = 141.0 (columns 0..174 and 175..351), a right share of 141.0 / 161.0 = 0.876,
+  // a balance e = (sin(pi x 0.3758) + 1) / 2 = 0.96241 of twice the full level
+  // 131070: the right side clamped at 65535, the left 0.03759 x 131070 = 4926.5,
+  // truncated; and 65535 / (65535 + 4926) = 93%.
+  EXPECT_EQ(program.volume.Right(), 65535);
+  EXPECT_EQ(program.volume.Left(), 4926);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("tram 93 percent right")});
 }
 
 TEST_F(Speech, ExplainSaysEachBandsStrongestEdgeAndNothingIsSaidOverThePulses) {
@@ -106,10 +118,10 @@ TEST_F(Speech, ExplainSaysEachBandsStrongestEdgeAndNothingIsSaidOverThePulses) {
   ASSERT_EQ(speaker.Said().size(), 1);
   const QStringList parts = speaker.Said()[0].split(QStringLiteral(". "));
   ASSERT_EQ(parts.size(), 7);
-  // The step frame's strongest edge is the step at column 250 in every band.
-  const int percent = std::lround(100.0 * program.lastBands[2].MaxCol / program.session().unit().MaxX);
-  EXPECT_NEAR(program.lastBands[2].MaxCol, 250, 2);
-  EXPECT_EQ(parts[2], QStringLiteral("band 3, strongest edge %1 percent from the left").arg(percent));
+  // The step frame's strongest edge is the step from column 249 to 250 in every
+  // band, read at its left column: 249 of the frame's 351 is 71% from the left.
+  EXPECT_EQ(program.lastBands[2].MaxCol, 249);
+  EXPECT_EQ(parts[2], QStringLiteral("band 3, strongest edge 71 percent from the left"));
 }
 
 // What a key changes is said and, as a notice, shown and raised for screen
@@ -145,6 +157,65 @@ TEST_F(Speech, KeysAnnounceWhatTheyChangedAlsoWithSpeechOff) {
   }
 }
 
+// The camera the user chose is not there: the run goes on with the fallback
+// picture, and the loss is said and shown in the status line once per run.
+// The camera menu lists what there is, and a choice from it is said and takes
+// effect at the next run.
+TEST(CameraNews, ALostCameraIsSaidOnceAndTheMenuListsTheCameras) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  testing::ManualAudioBackend audio;
+  testing::FakeWaveOutDevice waveOut;
+  testing::RecordingSpeaker speaker;
+  ProgramOptions options;
+  options.source.camera = QStringLiteral("Front door");  // no camera of that name here
+  options.snapshotDir = dir.path();
+  options.persistentVolume = false;
+  options.messages = &messages;
+  options.waveOut = &waveOut;
+  options.audioBackend = &audio;
+  options.speech = true;
+  options.speaker = &speaker;
+  Program program(options);
+  program.Show();
+  auto* status = program.form1->findChild<TextLine*>(QStringLiteral("StatusLine"));
+  ASSERT_NE(status, nullptr);
+  Session& session = program.session();
+  const auto run = [&](int ticks) {
+    speaker.log.clear();
+    session.Guarded([&] { session.Button1Click(); });
+    for (int i = 0; i < ticks; ++i) session.Guarded([&] { session.Timer1Timer(); });
+    session.Guarded([&] { session.Button1Click(); });
+    QStringList news = speaker.Said();
+    news.removeAll(QStringLiteral("started"));
+    news.removeAll(QStringLiteral("stopped"));
+    return news;
+  };
+  const QString lost = QStringLiteral("Camera lost (camera Front door not found); using the fallback picture.");
+  EXPECT_EQ(run(2), QStringList{lost});
+  EXPECT_TRUE(status->text().endsWith(lost)) << status->text().toStdString();
+  EXPECT_EQ(session.unit().MaxX, 351) << "the fallback picture was analysed";
+  EXPECT_EQ(run(1), QStringList{lost}) << "told again for a new run";
+
+  // The menu, filled as it opens; here there is no camera at all.
+  if (!QMediaDevices::videoInputs().isEmpty()) GTEST_SKIP() << "a camera is attached";
+  QMenu* menu = program.form1->CameraButton()->menu();
+  ASSERT_NE(menu, nullptr);
+  QTimer::singleShot(0, menu, [menu] { menu->close(); });
+  program.form1->CameraButton()->showMenu();  // returns once the menu closes
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("No camera found"));
+  EXPECT_TRUE(menu->actions()[0]->isEnabled()) << "reached by the keyboard";
+
+  // The camera at index 1, as its menu item would choose it: said, and used
+  // from the next run on.
+  speaker.log.clear();
+  program.ChooseCamera(1);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("Camera: 1, from the next acquisition.")});
+  EXPECT_EQ(run(1), QStringList{QStringLiteral("Camera lost (camera 1 not found); using the fallback picture.")});
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(Announcer, TextsSaidDuringASweepWaitUntilItEnds) {
   testing::RecordingSpeaker speaker;
   Announcer announcer(&speaker, true);
@@ -164,9 +235,18 @@ TEST(Announcer, SpeechOffSaysSoOnceThenNothing) {
   announcer.Say(QStringLiteral("unheard"));
   announcer.SetEnabled(true);
   EXPECT_EQ(speaker.Said(), (QStringList{QStringLiteral("speech off"), QStringLiteral("speech on")}));
-  Announcer silent(nullptr, true);  // no voice at all
+  // No voice at all: speech cannot be on, and what is announced still reaches
+  // screen readers as a notice, sweep or not.
+  Announcer silent(nullptr, true);
+  QStringList notices;
+  silent.SetNotice([&notices](const QString& text) { notices << text; });
   EXPECT_FALSE(silent.Enabled());
-  silent.Say(QStringLiteral("nothing happens"));
+  silent.Say(QStringLiteral("camera lost"));
+  silent.SweepBegan();
+  silent.Say(QStringLiteral("stopped"));
+  EXPECT_EQ(notices, QStringList{QStringLiteral("camera lost")});
+  silent.SweepEnded();
+  EXPECT_EQ(notices, (QStringList{QStringLiteral("camera lost"), QStringLiteral("stopped")}));
 }
 
 TEST(CueWords, VolumeAndBalanceNameTheirLimits) {

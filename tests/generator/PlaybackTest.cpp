@@ -432,7 +432,15 @@ TEST(PlaybackLifetime, DestroyingDuringContinuousPlaybackStopsAndWaitsForTheWork
   }
   EXPECT_FALSE(device.IsOpen());
   EXPECT_EQ(device.WriteCount(), 2u);
-  Spin(20);  // the worker's posted call is dropped with the playback
+  EXPECT_EQ(device.Log(), QStringList({"open 32768", "reset", "write", "write", "close"}));
+  // The worker posted its end as it stopped; that call goes with the playback.
+  // Had it run, it would read the playback that is gone and, in the pulse mode,
+  // give the caption back.
+  panel.ComboBox1.SetItemIndex(0);
+  Spin(20);
+  EXPECT_EQ(panel.btnPlay.Caption(), QStringLiteral("Stop"));
+  EXPECT_TRUE(messages.errors.isEmpty());
+  EXPECT_TRUE(messages.messages.isEmpty());
 }
 
 }  // namespace
