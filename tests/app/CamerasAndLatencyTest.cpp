@@ -3,7 +3,7 @@
 #include <QProcess>
 
 #include "app/LatencyMeter.h"
-#include "platform/QtCaptureDriver.h"
+#include "platform/Cameras.h"
 
 namespace earsight {
 namespace {
@@ -24,11 +24,12 @@ Ran RunEarsight(const QStringList& args) {
 TEST(Cameras, CommandListsTheCamerasOrSaysThereAreNone) {
   const Ran ran = RunEarsight({QStringLiteral("cameras")});
   EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
-  const QStringList names = CameraNames();
-  if (names.isEmpty()) {
+  const std::vector<CameraDevice> cameras = ListCameras();
+  if (cameras.empty()) {
     EXPECT_TRUE(ran.out.startsWith(QLatin1String("no camera found"))) << ran.out.toStdString();
   } else {
-    EXPECT_TRUE(ran.out.startsWith(QStringLiteral("0\t%1\n").arg(names[0]))) << ran.out.toStdString();
+    EXPECT_TRUE(ran.out.startsWith(QStringLiteral("0\t%1\t%2\n").arg(cameras[0].name, cameras[0].path)))
+        << ran.out.toStdString();
   }
   EXPECT_EQ(RunEarsight({QStringLiteral("cameras"), QStringLiteral("extra")}).code, 2);
 }
