@@ -57,11 +57,12 @@ struct GstCaptureDriver::Stream {
     ~Shared() {
       if (newest != nullptr) gst_sample_unref(newest);
     }
-    // Runs news on the driver's thread, unless the driver has left this stream.
+    // Runs news(driver) on the driver's thread, unless the driver has left this stream.
     template <typename News>
     void Post(News news) {
       std::lock_guard lock(mutex);
-      if (driver != nullptr) QMetaObject::invokeMethod(driver, news, Qt::QueuedConnection);
+      if (driver == nullptr) return;
+      QMetaObject::invokeMethod(driver, [to = driver, news] { news(to); }, Qt::QueuedConnection);
     }
   };
   using SharedRef = std::shared_ptr<Shared>;
@@ -86,7 +87,7 @@ struct GstCaptureDriver::Stream {
       first = ++shared.count == 1;
     }
     if (older != nullptr) gst_sample_unref(older);
-    if (first) shared.Post([driver = shared.driver, id = shared.id] { driver->OnFirstFrame(id); });
+    if (first) shared.Post([id = shared.id](GstCaptureDriver* driver) { driver->OnFirstFrame(id); });
     return GST_FLOW_OK;
   }
 
@@ -97,9 +98,9 @@ struct GstCaptureDriver::Stream {
       gst_message_parse_error(message, &error, nullptr);
       const QString why = error != nullptr ? QString::fromUtf8(error->message) : QStringLiteral("the source failed");
       g_clear_error(&error);
-      shared.Post([driver = shared.driver, id = shared.id, why] { driver->OnStreamError(id, why); });
+      shared.Post([id = shared.id, why](GstCaptureDriver* driver) { driver->OnStreamError(id, why); });
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-      shared.Post([driver = shared.driver, id = shared.id] { driver->OnStreamEnded(id); });
+      shared.Post([id = shared.id](GstCaptureDriver* driver) { driver->OnStreamEnded(id); });
     }
     // Nothing waits on the bus's own queue.
     return GST_BUS_DROP;
@@ -222,7 +223,9 @@ void GstCaptureDriver::StartStream() {
   streamStarted_ = Clock::now();
   if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     // After the error the bus posted, which says more.
-    stream_->shared->Post([this, id = stream_->id] { OnStreamError(id, QStringLiteral("the source cannot start")); });
+    stream_->shared->Post([id = stream_->id](GstCaptureDriver* driver) {
+      driver->OnStreamError(id, QStringLiteral("the source cannot start"));
+    });
   }
 }
 
