@@ -117,9 +117,9 @@ TEST(GstCaptureDriver, ASourceThatCannotWorkIsToldOnceAndGrabsFail) {
   }
 }
 
-// A pipeline that ends after a few frames: said once, and not replayed.
+// A pipeline that ends after a second: said once, and not replayed.
 TEST(GstCaptureDriver, APipelineThatEndsIsToldOnceAndNotReplayed) {
-  Driver d(QStringLiteral("gst:videotestsrc num-buffers=3"));
+  Driver d(QStringLiteral("gst:videotestsrc num-buffers=30 ! video/x-raw,framerate=30/1"));
   d.driver.Connect(0);
   ASSERT_EQ(d.driver.Grab(), 1);
   ASSERT_TRUE(SpinUntil([&] { return d.lost.count() > 0; }, kPatienceMs));
