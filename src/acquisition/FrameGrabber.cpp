@@ -13,9 +13,11 @@ void FrameGrabber::GrabFrame() {
     QImage frame;
     if (driver_.TakeFrame(frame) && !frame.isNull()) {
       unit_.FrameBitmap = std::move(frame);
+      lastGrab_ = {false, driver_.GrabbedFrameAgeMs()};
       return;
     }
   }
+  lastGrab_ = {};
   LoadFallback();
 }
 

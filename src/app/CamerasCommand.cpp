@@ -1,11 +1,12 @@
 // earsight cameras: the cameras there are, with the index and name that
-// --camera takes.
+// --camera takes, their device paths and the frame sizes and rates they offer.
 #include <QStringList>
 #include <cstdio>
 
 #include "Commands.h"
 #include "StdoutResult.h"
-#include "platform/QtCaptureDriver.h"
+#include "platform/Cameras.h"
+#include "platform/Gstreamer.h"
 
 namespace earsight {
 
@@ -15,8 +16,9 @@ int RunCameras(const QStringList& args) {
   if (line.WantsHelp()) {
     PrintResult("Usage: earsight cameras\n"
                 "\n"
-                "Lists the cameras, one a line: the index and the name that\n"
-                "'earsight --camera INDEX|NAME' takes to choose driver 0.\n");
+                "Lists the V4L2 cameras: a line each with the index and the name that\n"
+                "'earsight --camera INDEX|NAME' takes to choose driver 0 and the\n"
+                "device path, then, indented, a line per frame size with its rates.\n");
     return ResultStatus("cameras", 0);
   }
   if (misuse || !line.Positional().isEmpty()) {
@@ -25,11 +27,11 @@ int RunCameras(const QStringList& args) {
     std::fprintf(stderr, "earsight cameras: %s\nTry 'earsight cameras --help'.\n", qPrintable(usage));
     return 2;
   }
-  const QStringList names = CameraNames();
-  if (names.isEmpty())
-    PrintResult("no camera found; the program will use the fallback picture or a --source video\n");
-  for (int i = 0; i < names.size(); ++i)
-    PrintResult(QStringLiteral("%1\t%2\n").arg(i).arg(names[i]).toLocal8Bit().toStdString());
+  if (const QString problem = StartGstreamer(); !problem.isEmpty()) {
+    std::fprintf(stderr, "earsight cameras: %s\n", qPrintable(problem));
+    return 1;
+  }
+  PrintResult(CameraListing(ListCameras()).toLocal8Bit().toStdString());
   return ResultStatus("cameras", 0);
 }
 

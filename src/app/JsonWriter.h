@@ -25,6 +25,7 @@ class JsonWriter {
   JsonWriter& Integer(long long value);
   JsonWriter& String(const QString& text);
   JsonWriter& Null();
+  JsonWriter& Bool(bool value);
   JsonWriter& BeginArray(Layout layout = Layout::Inline);
   JsonWriter& BeginObject(Layout layout = Layout::Inline);
   JsonWriter& End();

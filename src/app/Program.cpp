@@ -31,7 +31,7 @@ Program::Program(const ProgramOptions& options)
         sessionOptions.driver = options.driver;
         if (sessionOptions.driver == nullptr) {
           // Its capture window opens over the main window, made below.
-          ownDriver_ = std::make_unique<QtCaptureDriver>(nullptr, options.source);
+          ownDriver_ = std::make_unique<GstCaptureDriver>(nullptr, options.source);
           sessionOptions.driver = ownDriver_.get();
         }
         sessionOptions.audioBackend = options.audioBackend;

@@ -8,7 +8,7 @@
 #include "LatencyMeter.h"
 #include "Shortcuts.h"
 #include "Speaker.h"
-#include "platform/QtCaptureDriver.h"
+#include "platform/GstCaptureDriver.h"
 #include "session/Session.h"
 #include "ui/AnalysisPresenter.h"
 
@@ -60,11 +60,13 @@ class Program {
   void ChooseCamera(int index);
   // The explain key's text: the last cue in words.
   QString ExplainLastCue() const;
+  // The program's own capture driver; null when options replaced it.
+  GstCaptureDriver* captureDriver() { return ownDriver_.get(); }
 
  private:
   std::unique_ptr<MessageSink> ownMessages_;
   std::unique_ptr<AudioBackend> ownBackend_;
-  std::unique_ptr<QtCaptureDriver> ownDriver_;
+  std::unique_ptr<GstCaptureDriver> ownDriver_;
   std::unique_ptr<Session> session_;
 
  public:
@@ -81,6 +83,7 @@ class Program {
   void WireSession(const ProgramOptions& options);
   void WireAccess(const ProgramOptions& options);
   void RefreshViews();
+  void RefreshSoon();
   // The tram sound's and the generator's play state, said when their captions change.
   void SayCaptionChanges();
   void FillCameraMenu();

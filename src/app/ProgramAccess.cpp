@@ -10,6 +10,7 @@
 #include "QtSpeaker.h"
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
+#include "platform/Cameras.h"
 
 namespace earsight {
 
@@ -21,11 +22,20 @@ constexpr int kBalanceStep = 10;   // of the bar's 0..100
 }  // namespace
 
 void Program::WireAccess(const ProgramOptions&) {
-  if (auto* qtDriver = dynamic_cast<QtCaptureDriver*>(&session_->driver())) {
-    qtDriver->OnSourceLost = [this](const QString& why) {
-      cameraNews_ = QStringLiteral("Camera lost (%1); using the fallback picture.").arg(why);
-      announcer_.Say(cameraNews_);
+  if (GstCaptureDriver* driver = captureDriver()) {
+    const auto what = [driver] {
+      return driver->Source().kind == CaptureSource::Kind::Camera ? QStringLiteral("Camera") : QStringLiteral("Source");
     };
+    QObject::connect(driver, &GstCaptureDriver::sourceLost, form1, [this, what](const QString& why) {
+      cameraNews_ = QStringLiteral("%1 lost (%2); using the fallback picture.").arg(what(), why);
+      announcer_.Say(cameraNews_);
+      RefreshSoon();
+    });
+    QObject::connect(driver, &GstCaptureDriver::sourceRecovered, form1, [this, what] {
+      cameraNews_ = QStringLiteral("%1 is back.").arg(what());
+      announcer_.Say(cameraNews_);
+      RefreshSoon();
+    });
   }
 
   const auto act = [this](KeyAction action) { Act(action); };
@@ -57,6 +67,12 @@ void Program::WireAccess(const ProgramOptions&) {
     });
   });
   RefreshViews();
+}
+
+void Program::RefreshSoon() {
+  // News may come inside a handler, whose end refreshes the views anyway, or
+  // between events, when nothing else would.
+  QTimer::singleShot(0, form1, [this] { RefreshViews(); });
 }
 
 void Program::SpeechOn() {
@@ -145,11 +161,11 @@ QString Program::ExplainLastCue() const {
 
 void Program::ChooseCamera(int index) {
   const QStringList names = CameraNames();
-  if (auto* qtDriver = dynamic_cast<QtCaptureDriver*>(&session_->driver())) {
-    CaptureSource source = qtDriver->Source();
+  if (GstCaptureDriver* driver = captureDriver()) {
+    CaptureSource source = driver->Source();
     source.kind = CaptureSource::Kind::Camera;
     source.camera = QString::number(index);
-    qtDriver->SetSource(source);
+    driver->SetSource(source);
   }
   cameraNews_ = QStringLiteral("Camera: %1, from the next acquisition.").arg(names.value(index, QString::number(index)));
   announcer_.Say(cameraNews_);
@@ -160,8 +176,8 @@ void Program::FillCameraMenu() {
   QMenu* menu = form1->CameraButton()->menu();
   menu->clear();
   const QStringList names = CameraNames();
-  const auto* qtDriver = dynamic_cast<const QtCaptureDriver*>(&session_->driver());
-  const int current = qtDriver == nullptr ? -1 : FindCamera(qtDriver->Source().camera, names);
+  const GstCaptureDriver* driver = captureDriver();
+  const int current = driver == nullptr ? -1 : FindCamera(driver->Source().camera, names);
   if (names.isEmpty()) {
     // Enabled, so that the keyboard reaches it and a screen reader reads it.
     menu->addAction(QStringLiteral("No camera found"));

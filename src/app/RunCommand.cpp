@@ -1,4 +1,4 @@
-// earsight run [--source FILE|URL|camera|fallback] [--mode 0..3] [--ticks N]
+// earsight run [--source FILE|URL|gst:PIPELINE|camera|fallback] [--mode 0..3] [--ticks N]
 //              [--time-step MS] [--once] [--audio-out FILE.wav] [--snapshot-dir DIR]
 //
 // The acquisition cycle without a window, through the same handlers the main
@@ -34,7 +34,7 @@ namespace earsight {
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: earsight run [--source FILE|URL|camera|fallback] [--mode N] [--ticks N]\n"
+    "Usage: earsight run [--source SOURCE] [--mode N] [--ticks N]\n"
     "                    [--time-step MS] [--once] [--audio-out FILE.wav]\n"
     "                    [--snapshot-dir DIR]\n"
     "\n"
@@ -47,9 +47,18 @@ constexpr char kHelp[] =
     "\n"
     "Options:\n"
     "  --source S        where frames come from: 'camera' (the first camera,\n"
-    "                    default), a video FILE or stream URL played as the camera,\n"
-    "                    or 'fallback' (no capture: every grab loads the fallback\n"
-    "                    frame). A source that fails falls back the same way.\n"
+    "                    default), a video FILE (played once at its own pace),\n"
+    "                    an http(s):// Motion-JPEG stream (multipart/x-mixed-replace),\n"
+    "                    an rtsp:// stream (H.264 or Motion-JPEG), 'gst:PIPELINE'\n"
+    "                    (a GStreamer description that produces raw video, e.g.\n"
+    "                    'gst:videotestsrc is-live=true'; the program links\n"
+    "                    'videoconvert ! videoscale ! appsink' after it), or\n"
+    "                    'fallback' (no capture: every grab loads the fallback\n"
+    "                    frame). A source that fails, ends or sends nothing for\n"
+    "                    2 s is told once on stderr and the grabs fall back the\n"
+    "                    same way; a live source or a pipeline is tried again\n"
+    "                    after 1, 2, 4, 8, then every 10 s, and told when it is\n"
+    "                    back; a video file that ended is not replayed.\n"
     "  --mode N          analysis mode 0..3 (default 3):\n"
     "                      0, 1, 2  the tram sound under the stereo balance\n"
     "                      3        seven bird pulses per frame\n"
@@ -65,7 +74,10 @@ constexpr char kHelp[] =
     "Output: one JSON object a line for Start (\"event\": \"start\"), each tick\n"
     "(\"tick\"), Once (\"once\") and Stop (\"stop\"), with \"tick\" (0 but for ticks),\n"
     "\"ms\" (milliseconds since the run began: frame ms x 44.1 of the WAV file),\n"
-    "MaxX, MaxY, \"latency_ms\" (frame to first cue sample, or null), \"error\"\n"
+    "MaxX, MaxY, \"latency_ms\" (frame to first cue sample, or null),\n"
+    "\"fallback\" (whether the frame last grabbed came from the fallback file),\n"
+    "\"frame_age_ms\" (how long that frame had been in the program when it was\n"
+    "grabbed, or null for the fallback), \"error\"\n"
     "(null or the message), and in modes 0..2 \"ScrollBar1\"\n"
     "(the balance) and \"volume\" [left, right], in mode 3 \"birds\": the bands\n"
     "played, each with band, MaxCol, MinCol, L1, R1, L2, R2, se1LLev, se1RLev,\n"
@@ -95,7 +107,7 @@ QString Read(const CommandLine& line, RunOptions& options) {
     if (value.isEmpty()) return QStringLiteral("--source needs a value");
     options.fallback = value == QLatin1String("fallback");
     if (value == QLatin1String("camera") || options.fallback) options.source = {};
-    else options.source = {CaptureSource::Kind::Media, value};
+    else options.source = SourceFromArgument(value);
   }
   for (const QString& value : line.Values("mode"))
     if (!ParseInt(value, 0, 3, options.mode)) return QStringLiteral("--mode takes 0, 1, 2 or 3, not '%1'").arg(value);
@@ -195,6 +207,13 @@ class Run {
     QObject::connect(&session_, &Session::soundFailed, &loop_, [this](const QString& message) { SoundFailed(message); });
     QObject::connect(&session_, &Session::tickDone, &loop_, [this] { Ticked(); });
     signals_.OnInterrupt = [this] { loop_.quit(); };
+    if (GstCaptureDriver* driver = program.captureDriver()) {
+      QObject::connect(driver, &GstCaptureDriver::sourceLost, &loop_, [](const QString& why) {
+        std::fprintf(stderr, "earsight run: source lost (%s); analysing the fallback frame\n", qPrintable(why));
+      });
+      QObject::connect(driver, &GstCaptureDriver::sourceRecovered, &loop_,
+                       [] { std::fprintf(stderr, "earsight run: source is back\n"); });
+    }
   }
 
   int Execute() {
@@ -294,6 +313,11 @@ class Run {
     json.Key("latency_ms");
     if (program_.latency.Total() != figures_) json.Number(program_.latency.Last());
     else json.Null();
+    const GrabOrigin& grab = session_.LastGrab();
+    json.Key("fallback").Bool(grab.fallback);
+    json.Key("frame_age_ms");
+    if (grab.frameAgeMs) json.Number(*grab.frameAgeMs);
+    else json.Null();
     json.Key("error");
     if (const QString error = ErrorToReport(); error.isNull()) json.Null();
     else json.String(error);
@@ -333,15 +357,19 @@ class Run {
                                                 1000 / (kBytesPerFrame * kSampleRate))
                              : 0;
     const int64_t heldFrames = engine.Running() ? engine.Backend().LatencyFrames() : 0;
-    int64_t silentSince = -1;  // the timeline frame from which nothing was left to play
+    int64_t silentSince = -1;  // the timeline frame at which nothing was left to play
+    int64_t silentFrom = -1;   // the first frame of a render that began after it
     auto playedOut = [&] {
-      if (soundFailed_) return true;
+      if (soundFailed_ || !engine.Running()) return true;
       if (!session_.generatorVoice().Idle() || tram.IsPlaying()) {
-        silentSince = -1;
+        silentSince = silentFrom = -1;
         return false;
       }
       if (silentSince < 0) silentSince = engine.Timeline();
-      return engine.Timeline() - silentSince >= heldFrames;
+      // A render under way as the sound stopped may still carry it: the silence
+      // is counted from the render after that one.
+      if (silentFrom < 0 && engine.Timeline() > silentSince) silentFrom = engine.Timeline();
+      return silentFrom >= 0 && engine.Timeline() - silentFrom >= std::max<int64_t>(heldFrames, 1);
     };
     if (brief) {
       signals_.OnInterrupt = nullptr;

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: earsight [--source FILE|URL] [--camera INDEX|NAME] [--snapshot-dir DIR] [--no-speech]\n"
+    "Usage: earsight [--source FILE|URL|gst:PIPELINE] [--camera INDEX|NAME] [--snapshot-dir DIR] [--no-speech]\n"
     "       earsight COMMAND [ARGS...]   (each command has --help)\n"
     "       earsight --help | --version\n"
     "\n"
@@ -20,7 +20,8 @@ constexpr char kUsage[] =
     "the main window and the (hidden) tone generator.\n"
     "\n"
     "Options:\n"
-    "  --source FILE|URL   play a video file or stream as the camera (driver 0)\n"
+    "  --source SOURCE     a video file, an http(s):// Motion-JPEG stream, an rtsp://\n"
+    "                      stream or gst:PIPELINE (raw video) as the camera (driver 0)\n"
     "  --camera INDEX|NAME the camera of driver 0 (see 'earsight cameras')\n"
     "  --snapshot-dir DIR  folder of the fallback frame and the snapshots\n"
     "                      (default: $EARSIGHT_SNAPSHOT_DIR, else ~/Pictures/earsight)\n"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
 
   earsight::ProgramOptions options;
   options.speech = !line.IsSet("no-speech");
-  if (line.IsSet("source")) options.source = {earsight::CaptureSource::Kind::Media, line.Value("source"), {}};
+  if (line.IsSet("source")) options.source = earsight::SourceFromArgument(line.Value("source"));
   options.snapshotDir = line.Value("snapshot-dir");
   if (options.snapshotDir.isEmpty()) options.snapshotDir = qEnvironmentVariable("EARSIGHT_SNAPSHOT_DIR");
   options.source.camera = line.Value("camera");

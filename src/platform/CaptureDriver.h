@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <optional>
 
 namespace earsight {
 
@@ -23,6 +24,9 @@ class CaptureDriver {
   virtual int Copy() = 0;
   // Takes the handed-over frame; false when there is none.
   virtual bool TakeFrame(QImage& frame) = 0;
+  // How old the grabbed frame was when Grab took it, in ms since it reached
+  // the program; none when the driver cannot tell.
+  virtual std::optional<double> GrabbedFrameAgeMs() const { return std::nullopt; }
 };
 
 }  // namespace earsight

@@ -102,6 +102,7 @@ class Session : public QObject, private AcquisitionSteps {
   ReductionState& reduction() { return reduction_; }
   const ReductionState& reduction() const { return reduction_; }
   const AnalysisResult& LastResult() const { return analysis_.Result(); }
+  const GrabOrigin& LastGrab() const { return grabber_.LastGrab(); }
   QtIntervalTimer& Timer1() { return timer1_; }
   CaptureDriver& driver() { return driver_; }
   // Sound.

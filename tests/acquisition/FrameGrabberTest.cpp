@@ -17,6 +17,7 @@ class FrameGrabberTest : public ::testing::Test {
  protected:
   void SetUp() override {
     driver.frame = testing::GreyFrame(352, 288, 200);
+    driver.frameAgeMs = 12.5;
     grabber.Locale = QLocale(QStringLiteral("ru_RU"));
     grabber.Now = [] { return QDateTime(QDate(2026, 12, 17), QTime(9, 5, 7)); };
   }
@@ -36,6 +37,12 @@ TEST_F(FrameGrabberTest, AllFourTestsPassingTakesTheDriversFrame) {
   grabber.GrabFrame();
   EXPECT_FALSE(FromFallback());
   EXPECT_EQ(log.calls, (QStringList{"Grab", "Copy", "TakeFrame"}));
+  EXPECT_FALSE(grabber.LastGrab().fallback);
+  EXPECT_EQ(grabber.LastGrab().frameAgeMs, 12.5);
+  driver.frameAgeMs.reset();  // a driver that cannot tell
+  grabber.GrabFrame();
+  EXPECT_FALSE(grabber.LastGrab().fallback);
+  EXPECT_FALSE(grabber.LastGrab().frameAgeMs.has_value());
 }
 
 TEST_F(FrameGrabberTest, EachFailingTestFallsBackToTheFileAndStopsTheChain) {
@@ -54,6 +61,11 @@ TEST_F(FrameGrabberTest, EachFailingTestFallsBackToTheFileAndStopsTheChain) {
       {"NoFrameHandedOver", true, 1, 1, false, {"Grab", "Copy", "TakeFrame"}},
   };
   for (const Case& c : cases) {
+    unit->CaptureWnd = true;
+    driver.grabResult = driver.copyResult = 1;
+    driver.frameAtHand = true;
+    grabber.GrabFrame();
+    ASSERT_FALSE(grabber.LastGrab().fallback) << c.name;
     log.calls.clear();
     unit->FrameBitmap = QImage();
     unit->CaptureWnd = c.window;
@@ -64,6 +76,8 @@ TEST_F(FrameGrabberTest, EachFailingTestFallsBackToTheFileAndStopsTheChain) {
     EXPECT_EQ(unit->FrameBitmap.size(), QSize(352, 288)) << c.name;
     EXPECT_TRUE(FromFallback()) << c.name;
     EXPECT_EQ(log.calls, c.calls) << c.name;
+    EXPECT_TRUE(grabber.LastGrab().fallback) << c.name;
+    EXPECT_FALSE(grabber.LastGrab().frameAgeMs.has_value()) << c.name;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "app/LatencyMeter.h"
-#include "platform/QtCaptureDriver.h"
+#include "platform/Cameras.h"
 
 namespace earsight {
 namespace {

@@ -78,6 +78,7 @@ TEST(JsonWriter, InlineLayoutIsOneLine) {
   band.seRfreq = 880;
   JsonWriter json(JsonWriter::Layout::Inline);
   json.Key("event").String(QStringLiteral("tick")).Key("latency_ms").Null();
+  json.Key("fallback").Bool(false).Key("live").Bool(true);
   json.Key("volume").BeginArray().Integer(1).Integer(2).End();
   json.Key("empty").BeginArray().End();
   json.Key("birds").BeginArray();
@@ -87,7 +88,7 @@ TEST(JsonWriter, InlineLayoutIsOneLine) {
   const std::string bird =
       R"({"band": 3, "MaxCol": 17, "MinCol": 0, "L1": 0, "R1": 0, "L2": 0, "R2": 0, "se1LLev": 0, )"
       R"("se1RLev": 0, "se2LLev": 0, "se2RLev": 0, "seLfreq": 0, "seRfreq": 880})";
-  EXPECT_EQ(json.Finish(), R"({"event": "tick", "latency_ms": null, "volume": [1, 2], "empty": [], "birds": [)" + bird +
+  EXPECT_EQ(json.Finish(), R"({"event": "tick", "latency_ms": null, "fallback": false, "live": true, "volume": [1, 2], "empty": [], "birds": [)" + bird +
                                ", " + bird + "]}\n");
 }
 

@@ -17,10 +17,11 @@
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
 #include "platform/AccessibleWidgets.h"
-#include "platform/QtCaptureDriver.h"
+#include "platform/GstCaptureDriver.h"
 #include "AviWriter.h"
 #include "generator/FakeWaveOutDevice.h"
 #include "generator/QStringPrinter.h"
+#include "support/EventLoop.h"
 #include "support/Fakes.h"
 #include "support/TemporarySettings.h"
 
@@ -343,11 +344,8 @@ TEST(Program, AVideoFilePlaysAsTheCamera) {
 // frame as soon as the player says so, rather than when the wait times out.
 TEST(Program, AVideoSourceThatCannotBeOpenedFallsBackToTheFile) {
   QTemporaryDir dir;
-  const QString notAVideo = dir.filePath(QStringLiteral("notes.avi"));
-  QFile notes(notAVideo);
-  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-  notes.write("Shopping list: bread, milk, a new white cane.\n");
-  notes.close();
+  const QString notAVideo = testing::NotAVideo(dir.path());
+  ASSERT_FALSE(notAVideo.isEmpty());
   for (const QString& source : {dir.filePath(QStringLiteral("gone.avi")), notAVideo}) {
     SCOPED_TRACE(source.toStdString());
     testing::RecordingMessages messages;
@@ -355,7 +353,7 @@ TEST(Program, AVideoSourceThatCannotBeOpenedFallsBackToTheFile) {
     options.source = {CaptureSource::Kind::Media, source};
     Program program(options);
     program.Show();
-    auto* driver = dynamic_cast<QtCaptureDriver*>(&program.session().driver());
+    GstCaptureDriver* driver = program.captureDriver();
     ASSERT_NE(driver, nullptr);
     // Both limits lie far beyond what a failing source takes to say so, even on a
     // loaded machine; only a wait that ignores the failure reaches the watchdog.
@@ -404,6 +402,48 @@ TEST(Program, ARunShowsItsCaptureWindowAtTheTopLeftUntilStopped) {
   EXPECT_EQ(capture->geometry(), QRect(0, 0, 352, 288));
   EXPECT_EQ(capture->windowTitle(), QStringLiteral("My Own Capture Window"));
   EXPECT_TRUE(capture->isVisible());
+  program.session().Guarded([&] { program.session().Button1Click(); });
+  EXPECT_EQ(program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
+}
+
+// A live test pattern (a moving ball) as the camera of the shown window: Start
+// grabs a live frame and shows it in the capture window, the window goes on
+// showing the moving picture between grabs, and a tick analyses a newer frame.
+TEST(Program, ALivePipelineIsTheCameraOfTheShownWindow) {
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  ProgramOptions options = Options(dir, &messages);
+  options.source = SourceFromArgument(QStringLiteral("gst:videotestsrc is-live=true pattern=ball ! video/x-raw,framerate=30/1"));
+  Program program(options);
+  program.Show();
+  program.panel.ComboBox1.SetItemIndex(3);
+  QTest::mouseClick(program.form1->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_FALSE(program.session().LastGrab().fallback);
+  ASSERT_TRUE(program.session().LastGrab().frameAgeMs.has_value());
+  auto* capture = program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow"));
+  ASSERT_NE(capture, nullptr);
+  const QImage started = program.session().unit().FrameBitmap;
+  EXPECT_EQ(capture->grab().toImage().convertToFormat(QImage::Format_RGB32), started) << "the grabbed frame is shown";
+  EXPECT_TRUE(testing::SpinUntil([&] { return capture->grab().toImage().convertToFormat(QImage::Format_RGB32) != started; },
+                                 60000))
+      << "the ball moves in the capture window between grabs";
+
+  program.session().Guarded([&] { program.session().Timer1Timer(); });
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(program.session().LastGrab().fallback);
+  EXPECT_NE(program.session().unit().FrameBitmap, started) << "the tick took a newer frame";
+  // The pattern is a white ball on black, nothing like the drawn street.
+  const QImage& frame = program.session().unit().FrameBitmap;
+  int white = 0, black = 0;
+  for (int y = 0; y < frame.height(); y += 4)
+    for (int x = 0; x < frame.width(); x += 4) {
+      const int grey = qGray(frame.pixel(x, y));
+      white += grey > 240;
+      black += grey < 15;
+    }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(black, 8 * white);
   program.session().Guarded([&] { program.session().Button1Click(); });
   EXPECT_EQ(program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
 }

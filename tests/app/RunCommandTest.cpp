@@ -15,9 +15,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <vector>
 
 #include "app/BirdPulses.h"
+#include "support/MjpegServer.h"
 #include "support/SmallDisk.h"
 #include "support/WavFile.h"
 
@@ -165,13 +168,36 @@ class RunCommand : public ::testing::Test {
     Start(args);
     return Finish(json);
   }
+  // Reads the lines of a started run until one satisfies the condition; false
+  // if the run ended (or a minute passed) before.
+  bool ReadUntil(const std::function<bool(const QJsonObject&)>& condition) {
+    for (;;) {
+      while (process.canReadLine()) {
+        const QByteArray line = process.readLine();
+        read += line;
+        if (condition(QJsonDocument::fromJson(line).object())) return true;
+      }
+      if (!process.waitForReadyRead(60000)) return false;
+    }
+  }
   QString File(const char* name) const { return dir.filePath(QLatin1String(name)); }
   QStringList Snapshots() const { return {QStringLiteral("--snapshot-dir"), File("snapshots")}; }
 
   QTemporaryDir dir;
   QProcess process;
+  QByteArray read;  // the lines ReadUntil took
   std::vector<std::pair<QString, QString>> environment;  // set for the program; a null value unsets
 };
+
+bool IsTick(const QJsonObject& line) { return line[QLatin1String("event")].toString() == QLatin1String("tick"); }
+bool Fallback(const QJsonObject& line) { return line[QLatin1String("fallback")].toBool(); }
+
+// The lines of stderr that begin with this text.
+int CountLines(const QString& err, const QString& beginning) {
+  int count = 0;
+  for (const QString& line : err.split(QLatin1Char('\n'))) count += line.startsWith(beginning);
+  return count;
+}
 
 TEST_F(RunCommand, BadUsageExitsWith2AndRunsNothing) {
   const QStringList cases[] = {{QStringLiteral("--mode"), QStringLiteral("4")},
@@ -292,6 +318,108 @@ TEST_F(RunCommand, TheSnapshotFolderIsTheOptionsTheEnvironmentsOrInThePicturesFo
     for (const char* other : candidates)
       if (QLatin1String(other) != QLatin1String(c.folder)) EXPECT_FALSE(QFileInfo::exists(under(other))) << c.name << ": " << other;
   }
+}
+
+// Live sources: every tick analyses a frame of the source, not the fallback,
+// says how old it was, and the frames change as the picture moves (the ball
+// of the test pattern, the tram of the demo video sent by a Motion-JPEG server
+// on 127.0.0.1, as a phone would send it).
+TEST_F(RunCommand, LiveSourcesAreAnalysedTickByTick) {
+  testing::MjpegServer server;
+  ASSERT_TRUE(server.Start());
+  const struct {
+    QString source;
+    const char* mode;
+    const char* changing;  // a field that follows the picture
+  } cases[] = {
+      {QStringLiteral("gst:videotestsrc is-live=true pattern=ball ! video/x-raw,framerate=25/1"), "3", "birds"},
+      {server.Url(), "0", "ScrollBar1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source.toStdString());
+    const Result result = Run(QStringList{QStringLiteral("--source"), c.source, QStringLiteral("--mode"),
+                                          QLatin1String(c.mode), QStringLiteral("--ticks"), QStringLiteral("10"),
+                                          QStringLiteral("--time-step"), QStringLiteral("300"),
+                                          QStringLiteral("--audio-out"), File("live.wav")} + Snapshots());
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, QString());
+    const std::vector<QJsonObject> ticks = result.Ticks();
+    ASSERT_EQ(ticks.size(), 10u);
+    std::set<QString> seen;
+    for (const QJsonObject& tick : ticks) {
+      EXPECT_FALSE(Fallback(tick)) << tick[QLatin1String("tick")].toInt();
+      EXPECT_TRUE(tick[QLatin1String("frame_age_ms")].isDouble());
+      EXPECT_GE(tick[QLatin1String("frame_age_ms")].toDouble(), 0.0);
+      seen.insert(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("v"), tick[QLatin1String(c.changing)]}})
+                                        .toJson(QJsonDocument::Compact)));
+    }
+    EXPECT_GE(seen.size(), 3u) << "the analysed frames change";
+  }
+}
+
+// The demo video plays once at its own pace: the ticks after its end are told
+// once and analyse the fallback frame; it is not played again.
+TEST_F(RunCommand, AVideoThatEndsIsToldOnceAndTheRunFallsBack) {
+  const Result result = Run(QStringList{QStringLiteral("--source"), kDemo, QStringLiteral("--mode"), QStringLiteral("0"),
+                                        QStringLiteral("--ticks"), QStringLiteral("25"), QStringLiteral("--time-step"),
+                                        QStringLiteral("400"), QStringLiteral("--audio-out"), File("ended.wav")} +
+                            Snapshots());
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight run: source lost (the video ended); analysing the fallback frame")), 1)
+      << result.err.toStdString();
+  EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight run:")), 1) << result.err.toStdString();
+  const std::vector<QJsonObject> ticks = result.Ticks();
+  ASSERT_EQ(ticks.size(), 25u);
+  EXPECT_FALSE(Fallback(ticks.front()));
+  EXPECT_TRUE(Fallback(ticks.back()));
+  const auto ended = std::find_if(ticks.begin(), ticks.end(), Fallback);
+  EXPECT_TRUE(std::all_of(ended, ticks.end(), Fallback)) << "never played again";
+  for (const QJsonObject& tick : ticks)
+    EXPECT_EQ(tick[QLatin1String("frame_age_ms")].isNull(), Fallback(tick)) << tick[QLatin1String("tick")].toInt();
+}
+
+// A source that cannot work: told once, each grab falls back, and the run
+// itself goes well (status 0), as with no capture at all.
+TEST_F(RunCommand, ASourceThatFailsIsToldOnceAndEveryGrabFallsBack) {
+  const QString sources[] = {QStringLiteral("gst:no-such-element ! videoconvert"), File("missing.avi"),
+                             QStringLiteral("gst:videotestsrc ! audioconvert")};
+  for (const QString& source : sources) {
+    SCOPED_TRACE(source.toStdString());
+    const Result result = Run(QStringList{QStringLiteral("--source"), source, QStringLiteral("--mode"), QStringLiteral("3"),
+                                          QStringLiteral("--ticks"), QStringLiteral("2"), QStringLiteral("--time-step"),
+                                          QStringLiteral("100"), QStringLiteral("--audio-out"), File("failed.wav")} +
+                              Snapshots());
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight run: source lost (")), 1) << result.err.toStdString();
+    ASSERT_EQ(result.lines.size(), 4u);
+    for (const QJsonObject& line : result.lines) {
+      EXPECT_TRUE(Fallback(line));
+      EXPECT_TRUE(line[QLatin1String("frame_age_ms")].isNull());
+      EXPECT_TRUE(line[QLatin1String("error")].isNull());
+    }
+  }
+}
+
+// The phone's server stops during a run and starts again: the loss is told
+// once, the ticks fall back meanwhile, and the return is told once.
+TEST_F(RunCommand, AStreamThatStopsIsToldLostAndBack) {
+  testing::MjpegServer server;
+  ASSERT_TRUE(server.Start());
+  Start(QStringList{QStringLiteral("--source"), server.Url(), QStringLiteral("--mode"), QStringLiteral("0"),
+                    QStringLiteral("--ticks"), QStringLiteral("100000"), QStringLiteral("--time-step"),
+                    QStringLiteral("200"), QStringLiteral("--audio-out"), File("stops.wav")} +
+        Snapshots());
+  ASSERT_TRUE(ReadUntil([](const QJsonObject& line) { return IsTick(line) && !Fallback(line); })) << read.toStdString();
+  server.Stop();
+  ASSERT_TRUE(ReadUntil([](const QJsonObject& line) { return IsTick(line) && Fallback(line); })) << read.toStdString();
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(ReadUntil([](const QJsonObject& line) { return IsTick(line) && !Fallback(line); })) << read.toStdString();
+  ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+  const Result result = Finish(false);
+  EXPECT_EQ(result.status, 128 + SIGINT) << result.err.toStdString();
+  EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight run: source lost (")), 1) << result.err.toStdString();
+  EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight run: source is back")), 1) << result.err.toStdString();
+  EXPECT_LT(result.err.indexOf(QLatin1String("source lost")), result.err.indexOf(QLatin1String("source is back")));
 }
 
 TEST_F(RunCommand, UndecodableTramSoundIsReportedInTheJsonAndExitsWith1) {

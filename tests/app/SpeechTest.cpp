@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QFile>
-#include <QCameraDevice>
-#include <QMediaDevices>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,9 +14,12 @@
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "platform/AccessibleWidgets.h"
+#include "platform/Cameras.h"
 #include "generator/FakeWaveOutDevice.h"
 #include "generator/QStringPrinter.h"
+#include "support/EventLoop.h"
 #include "support/Fakes.h"
+#include "support/MjpegServer.h"
 
 namespace earsight {
 namespace {
@@ -198,7 +201,7 @@ TEST(CameraNews, ALostCameraIsSaidOnceAndTheMenuListsTheCameras) {
   EXPECT_EQ(run(1), QStringList{lost}) << "told again for a new run";
 
   // The menu, filled as it opens; here there is no camera at all.
-  if (!QMediaDevices::videoInputs().isEmpty()) GTEST_SKIP() << "a camera is attached";
+  if (!ListCameras().empty()) GTEST_SKIP() << "a camera is attached";
   QMenu* menu = program.form1->CameraButton()->menu();
   ASSERT_NE(menu, nullptr);
   QTimer::singleShot(0, menu, [menu] { menu->close(); });
@@ -214,6 +217,51 @@ TEST(CameraNews, ALostCameraIsSaidOnceAndTheMenuListsTheCameras) {
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("Camera: 1, from the next acquisition.")});
   EXPECT_EQ(run(1), QStringList{QStringLiteral("Camera lost (camera 1 not found); using the fallback picture.")});
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A phone's stream that freezes during a run, then goes on: the loss and the
+// return are each said once and shown in the status line, and the ticks
+// between them analyse the fallback picture.
+TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
+  testing::MjpegServer server;
+  ASSERT_TRUE(server.Start());
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  testing::ManualAudioBackend audio;
+  testing::RecordingSpeaker speaker;
+  ProgramOptions options;
+  options.source = SourceFromArgument(server.Url());
+  options.snapshotDir = dir.path();
+  options.persistentVolume = false;
+  options.messages = &messages;
+  options.audioBackend = &audio;
+  options.speech = true;
+  options.speaker = &speaker;
+  Program program(options);
+  program.captureDriver()->staleFrameMs = 500;
+  program.Show();
+  program.panel.ComboBox1.SetItemIndex(0);
+  auto* status = program.form1->findChild<TextLine*>(QStringLiteral("StatusLine"));
+  ASSERT_NE(status, nullptr);
+  Session& session = program.session();
+  const auto tick = [&] { session.Guarded([&] { session.Timer1Timer(); }); };
+  session.Guarded([&] { session.Button1Click(); });
+  ASSERT_FALSE(session.LastGrab().fallback);
+
+  const QString lost = QStringLiteral("Source lost (no picture for 0.5 s); using the fallback picture.");
+  const QString back = QStringLiteral("Source is back.");
+  ASSERT_EQ(::kill(static_cast<pid_t>(server.ProcessId()), SIGSTOP), 0);
+  EXPECT_TRUE(testing::SpinUntil([&] { tick(); return status->text().contains(lost); }, 60000)) << status->text().toStdString();
+  EXPECT_TRUE(session.LastGrab().fallback);
+  EXPECT_EQ(speaker.Said().count(lost), 1);
+  ASSERT_EQ(::kill(static_cast<pid_t>(server.ProcessId()), SIGCONT), 0);
+  EXPECT_TRUE(testing::SpinUntil([&] { tick(); return status->text().contains(back); }, 60000)) << status->text().toStdString();
+  EXPECT_FALSE(session.LastGrab().fallback);
+  tick();
+  EXPECT_EQ(speaker.Said().count(lost), 1);
+  EXPECT_EQ(speaker.Said().count(back), 1);
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  session.Guarded([&] { session.Button1Click(); });
 }
 
 TEST(Announcer, TextsSaidDuringASweepWaitUntilItEnds) {

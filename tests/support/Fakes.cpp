@@ -1,5 +1,8 @@
 #include "Fakes.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace earsight::testing {
 
 bool FakeCaptureDriver::CreateWindow() {
@@ -61,6 +64,13 @@ QImage GreyFrame(int width, int height, int level) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(qRgb(level, level, level));
   return image;
+}
+
+QString NotAVideo(const QString& folder) {
+  QFile notes(QDir(folder).filePath(QStringLiteral("notes.avi")));
+  if (!notes.open(QIODevice::WriteOnly)) return {};
+  notes.write("Shopping list: bread, milk, a new white cane.\n");
+  return notes.fileName();
 }
 
 }  // namespace earsight::testing

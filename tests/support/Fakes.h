@@ -38,6 +38,7 @@ class FakeCaptureDriver : public CaptureDriver {
   int copyResult = 1;
   bool frameAtHand = true;
   QImage frame;
+  std::optional<double> frameAgeMs;  // what GrabbedFrameAgeMs tells
 
   bool CreateWindow() override;
   void DestroyWindow() override;
@@ -46,6 +47,7 @@ class FakeCaptureDriver : public CaptureDriver {
   int Grab() override;
   int Copy() override;
   bool TakeFrame(QImage& out) override;
+  std::optional<double> GrabbedFrameAgeMs() const override { return frameAgeMs; }
 
   int windows = 0;  // capture windows alive
   bool connected = false;
@@ -96,5 +98,7 @@ class ManualAudioBackend : public AudioBackend {
 
 // A grey frame of the given size and level.
 QImage GreyFrame(int width, int height, int level);
+// A file named like a video in the folder that holds a shopping list; empty if it cannot be written.
+QString NotAVideo(const QString& folder);
 
 }  // namespace earsight::testing

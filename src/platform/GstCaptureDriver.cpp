@@ -1,0 +1,378 @@
+#include "GstCaptureDriver.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <QEventLoop>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "Cameras.h"
+#include "Gstreamer.h"
+#include "SourcePipeline.h"
+
+namespace earsight {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The frame as the pipeline left it: 352 x 288 BGRx, which is Format_RGB32's
+// byte order once the padding byte is made opaque.
+QImage FrameImage(GstSample* sample) {
+  GstCaps* caps = gst_sample_get_caps(sample);
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstVideoInfo info;
+  if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps)) return {};
+  GstVideoFrame frame;
+  if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return {};
+  const int width = GST_VIDEO_FRAME_WIDTH(&frame), height = GST_VIDEO_FRAME_HEIGHT(&frame);
+  const auto* pixels = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+  const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    std::memcpy(line, pixels + static_cast<ptrdiff_t>(y) * stride, static_cast<size_t>(width) * 4);
+    for (int x = 0; x < width; ++x) line[x] |= 0xFF000000u;
+  }
+  gst_video_frame_unmap(&frame);
+  return image;
+}
+
+}  // namespace
+
+// One pipeline. Its streaming threads reach the driver only through Shared:
+// the newest frame under a lock, and news posted to the driver's thread.
+struct GstCaptureDriver::Stream {
+  struct Shared {
+    std::mutex mutex;
+    GstSample* newest = nullptr;
+    Clock::time_point arrived;
+    uint64_t count = 0;
+    GstCaptureDriver* driver = nullptr;  // null once the driver stopped listening
+    uint64_t id = 0;
+
+    ~Shared() {
+      if (newest != nullptr) gst_sample_unref(newest);
+    }
+    // Runs news(driver) on the driver's thread, unless the driver has left this stream.
+    template <typename News>
+    void Post(News news) {
+      std::lock_guard lock(mutex);
+      if (driver == nullptr) return;
+      QMetaObject::invokeMethod(driver, [to = driver, news] { news(to); }, Qt::QueuedConnection);
+    }
+  };
+  using SharedRef = std::shared_ptr<Shared>;
+
+  uint64_t id = 0;
+  GstElement* pipeline = nullptr;
+  SharedRef shared = std::make_shared<Shared>();
+
+  static void Release(gpointer data) { delete static_cast<SharedRef*>(data); }
+
+  static GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
+    Shared& shared = **static_cast<SharedRef*>(data);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (sample == nullptr) return GST_FLOW_FLUSHING;
+    GstSample* older = nullptr;
+    bool first = false;
+    {
+      std::lock_guard lock(shared.mutex);
+      older = shared.newest;
+      shared.newest = sample;
+      shared.arrived = Clock::now();
+      first = ++shared.count == 1;
+    }
+    if (older != nullptr) gst_sample_unref(older);
+    if (first) shared.Post([id = shared.id](GstCaptureDriver* driver) { driver->OnFirstFrame(id); });
+    return GST_FLOW_OK;
+  }
+
+  static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+    Shared& shared = **static_cast<SharedRef*>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      const QString why = error != nullptr ? QString::fromUtf8(error->message) : QStringLiteral("the source failed");
+      g_clear_error(&error);
+      shared.Post([id = shared.id, why](GstCaptureDriver* driver) { driver->OnStreamError(id, why); });
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+      shared.Post([id = shared.id](GstCaptureDriver* driver) { driver->OnStreamEnded(id); });
+    }
+    // Nothing waits on the bus's own queue.
+    return GST_BUS_DROP;
+  }
+};
+
+GstCaptureDriver::GstCaptureDriver(QWidget* parentWindow, CaptureSource source)
+    : parentWindow_(parentWindow), source_(std::move(source)) {
+  retryTimer_.setSingleShot(true);
+  connect(&retryTimer_, &QTimer::timeout, this, [this] {
+    if (state_ != SourceState::Lost) return;
+    StopStream();
+    StartStream();
+    RetryLater();  // unless its frames come first
+  });
+  connect(&previewTimer_, &QTimer::timeout, this, &GstCaptureDriver::ShowPreview);
+}
+
+GstCaptureDriver::~GstCaptureDriver() {
+  Disconnect();
+  DestroyWindow();
+  for (std::future<void>& stop : stopping_) stop.wait();
+}
+
+int GstCaptureDriver::RetryDelayMs(int attempt) { return attempt >= 4 ? 10000 : 1000 << attempt; }
+
+bool GstCaptureDriver::CreateWindow() {
+  if (parentWindow_.isNull()) return false;
+  if (window_.isNull()) window_ = new CaptureWindow(parentWindow_);
+  window_->show();
+  window_->raise();
+  return true;
+}
+
+void GstCaptureDriver::DestroyWindow() {
+  if (!window_.isNull()) delete window_.data();
+}
+
+void GstCaptureDriver::Connect(int driver) {
+  Disconnect();
+  driverIndex_ = driver;
+  state_ = SourceState::Starting;
+  lossTold_ = false;
+  firstGrabDone_ = false;
+  attempt_ = 0;
+  previewed_ = 0;
+  StartStream();
+  previewTimer_.start(kPreviewIntervalMs);
+}
+
+void GstCaptureDriver::Disconnect() {
+  retryTimer_.stop();
+  previewTimer_.stop();
+  StopStream();
+  state_ = SourceState::Disconnected;
+  grabbed_ = QImage();
+}
+
+QString GstCaptureDriver::CameraDevicePath(int driver, QString& problem) const {
+  const std::vector<CameraDevice> cameras = ListCameras();
+  QStringList names;
+  for (const CameraDevice& camera : cameras) names << camera.name;
+  // Driver 0 is the chosen camera; the others count on from it.
+  const int chosen = FindCamera(source_.camera, names);
+  const int index = chosen < 0 ? -1 : chosen + driver;
+  if (driver >= 0 && index >= 0 && index < static_cast<int>(cameras.size())) return cameras[index].path;
+  // No camera at all is the usual case without one, not news.
+  if (!source_.camera.isEmpty()) problem = QStringLiteral("camera %1 not found").arg(source_.camera);
+  return {};
+}
+
+void GstCaptureDriver::StartStream() {
+  if (const QString problem = StartGstreamer(); !problem.isEmpty()) return Lose(problem, false);
+  QString device;
+  if (source_.kind == CaptureSource::Kind::Camera) {
+    QString problem;
+    device = CameraDevicePath(driverIndex_, problem);
+    if (device.isEmpty()) {
+      state_ = SourceState::Ended;
+      if (!problem.isEmpty()) Lose(problem, false);
+      return;
+    }
+    // The device is free again only when the last pipeline on it has stopped.
+    for (std::future<void>& stop : stopping_) stop.wait();
+  }
+  const SourcePipeline plan = PipelineFor(source_, device);
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(plan.description.toUtf8().constData(), &error);
+  if (error != nullptr || pipeline == nullptr) {
+    const QString why = QStringLiteral("the pipeline cannot be made: %1")
+                            .arg(error != nullptr ? QString::fromUtf8(error->message) : plan.description);
+    g_clear_error(&error);
+    if (pipeline != nullptr) gst_object_unref(pipeline);
+    return Lose(why, false);  // a description does not mend itself
+  }
+  GstElement* sink = GST_IS_BIN(pipeline) ? gst_bin_get_by_name(GST_BIN(pipeline), "frames") : nullptr;
+  if (sink == nullptr || !GST_IS_APP_SINK(sink)) {
+    if (sink != nullptr) gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return Lose(QStringLiteral("the pipeline has no frame sink"), false);
+  }
+  if (!plan.locationProperty.isEmpty()) {
+    GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
+    g_object_set(source, plan.locationProperty.constData(), plan.location.toUtf8().constData(), nullptr);
+    gst_object_unref(source);
+  }
+
+  stream_ = std::make_unique<Stream>();
+  stream_->id = ++streams_;
+  stream_->pipeline = pipeline;
+  stream_->shared->driver = this;
+  stream_->shared->id = stream_->id;
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_sample = &Stream::OnSample;
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new Stream::SharedRef(stream_->shared), &Stream::Release);
+  gst_object_unref(sink);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  gst_bus_set_sync_handler(bus, &Stream::OnBusMessage, new Stream::SharedRef(stream_->shared), &Stream::Release);
+  gst_object_unref(bus);
+  streamStarted_ = Clock::now();
+  if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    // After the error the bus posted, which says more.
+    stream_->shared->Post([id = stream_->id](GstCaptureDriver* driver) {
+      driver->OnStreamError(id, QStringLiteral("the source cannot start"));
+    });
+  }
+}
+
+void GstCaptureDriver::StopStream() {
+  if (!stream_) return;
+  {
+    std::lock_guard lock(stream_->shared->mutex);
+    stream_->shared->driver = nullptr;
+  }
+  GstElement* pipeline = std::exchange(stream_->pipeline, nullptr);
+  stream_.reset();
+  std::erase_if(stopping_, [](const std::future<void>& stop) {
+    return stop.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  stopping_.push_back(std::async(std::launch::async, [pipeline] {
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+  }));
+}
+
+uint64_t GstCaptureDriver::FramesArrived() const {
+  if (!stream_) return 0;
+  std::lock_guard lock(stream_->shared->mutex);
+  return stream_->shared->count;
+}
+
+void GstCaptureDriver::OnFirstFrame(uint64_t stream) {
+  if (!stream_ || stream != stream_->id) return;
+  if (state_ == SourceState::Starting) state_ = SourceState::Live;
+  if (state_ == SourceState::Lost) {
+    state_ = SourceState::Live;
+    retryTimer_.stop();
+    attempt_ = 0;
+    if (std::exchange(lossTold_, false)) emit sourceRecovered();
+  }
+  if (firstFrameWait_ != nullptr) firstFrameWait_->quit();
+}
+
+void GstCaptureDriver::OnStreamError(uint64_t stream, const QString& why) {
+  if (!stream_ || stream != stream_->id) return;
+  // A try to bring a lost source back that fails is no news: the next try comes.
+  if (state_ != SourceState::Starting && state_ != SourceState::Live) return;
+  const bool retry = IsLiveSource(source_.kind) || source_.kind == CaptureSource::Kind::Pipeline;
+  Lose(why, retry);
+}
+
+void GstCaptureDriver::OnStreamEnded(uint64_t stream) {
+  if (!stream_ || stream != stream_->id) return;
+  if (state_ != SourceState::Starting && state_ != SourceState::Live) return;
+  // A live stream that ends has gone, maybe for a while; a video that ends has
+  // been seen whole, and replaying it would pass old pictures for the street.
+  if (IsLiveSource(source_.kind)) return Lose(QStringLiteral("the stream ended"), true);
+  Lose(source_.kind == CaptureSource::Kind::Media ? QStringLiteral("the video ended")
+                                                  : QStringLiteral("the pipeline ended"),
+       false);
+}
+
+void GstCaptureDriver::Lose(const QString& why, bool retry) {
+  state_ = retry ? SourceState::Lost : SourceState::Ended;
+  StopStream();
+  if (firstFrameWait_ != nullptr) firstFrameWait_->quit();
+  if (retry) RetryLater();
+  if (!std::exchange(lossTold_, true)) emit sourceLost(why);
+}
+
+void GstCaptureDriver::RetryLater() { retryTimer_.start(RetryDelayMs(attempt_++)); }
+
+void GstCaptureDriver::CheckStale() {
+  if (!stream_ || !IsLiveSource(source_.kind)) return;
+  if (state_ != SourceState::Starting && state_ != SourceState::Live) return;
+  Clock::time_point last = streamStarted_;
+  {
+    std::lock_guard lock(stream_->shared->mutex);
+    if (stream_->shared->count > 0) last = stream_->shared->arrived;
+  }
+  if (Clock::now() - last > std::chrono::milliseconds(staleFrameMs))
+    Lose(QStringLiteral("no picture for %1 s").arg(staleFrameMs / 1000.0), true);
+}
+
+void GstCaptureDriver::WaitForFirstFrame() {
+  if (FramesArrived() > 0) return;
+  QEventLoop loop;
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+  timeout.start(firstFrameTimeoutMs);
+  firstFrameWait_ = &loop;
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  firstFrameWait_ = nullptr;
+}
+
+bool GstCaptureDriver::TakeNewest(QImage& image, uint64_t& number, Clock::time_point& arrived) {
+  if (!stream_) return false;
+  GstSample* sample = nullptr;
+  {
+    std::lock_guard lock(stream_->shared->mutex);
+    if (stream_->shared->newest == nullptr) return false;
+    sample = gst_sample_ref(stream_->shared->newest);
+    number = stream_->shared->count;
+    arrived = stream_->shared->arrived;
+  }
+  image = FrameImage(sample);
+  gst_sample_unref(sample);
+  return !image.isNull();
+}
+
+int GstCaptureDriver::Grab() {
+  grabbedAgeMs_.reset();
+  if (state_ == SourceState::Disconnected || state_ == SourceState::Ended) return 0;
+  // Only a connection's first grab waits, and only for a frame that has not come yet.
+  if (state_ == SourceState::Starting && !std::exchange(firstGrabDone_, true)) WaitForFirstFrame();
+  // A frame whose arrival has not been handled yet counts already.
+  if (stream_ && state_ != SourceState::Live && FramesArrived() > 0) OnFirstFrame(stream_->id);
+  CheckStale();
+  if (state_ != SourceState::Live) return 0;
+  QImage image;
+  uint64_t number = 0;
+  Clock::time_point arrived;
+  if (!TakeNewest(image, number, arrived)) return 0;
+  grabbed_ = std::move(image);
+  grabbedNumber_ = number;
+  grabbedAgeMs_ = std::chrono::duration<double, std::milli>(Clock::now() - arrived).count();
+  previewed_ = number;
+  if (!window_.isNull()) window_->ShowFrame(grabbed_);
+  return 1;
+}
+
+void GstCaptureDriver::ShowPreview() {
+  if (window_.isNull() || !window_->isVisible() || state_ != SourceState::Live) return;
+  if (FramesArrived() == previewed_) return;
+  QImage image;
+  Clock::time_point arrived;
+  if (TakeNewest(image, previewed_, arrived)) window_->ShowFrame(image);
+}
+
+int GstCaptureDriver::Copy() {
+  if (grabbed_.isNull()) return 0;
+  handedOver_ = grabbed_;
+  hasHandover_ = true;
+  return 1;
+}
+
+bool GstCaptureDriver::TakeFrame(QImage& frame) {
+  if (!hasHandover_) return false;
+  frame = handedOver_;
+  hasHandover_ = false;
+  return true;
+}
+
+}  // namespace earsight

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "CaptureDriver.h"
+#include "CaptureSource.h"
+#include "CaptureWindow.h"
+
+class QEventLoop;
+
+namespace earsight {
+
+// Capture driver over GStreamer. Each connection runs one pipeline (see
+// SourcePipeline) whose appsink keeps only the newest frame, already 352 x 288;
+// a grab takes that frame, and waits only when the connection has never had
+// one. A source that fails, ends or goes quiet is told once (sourceLost); the
+// grabs then return 0, so the caller falls back to its file. A live source
+// (camera, HTTP, RTSP) and a "gst:" pipeline that failed are tried again with a
+// growing pause, and told again when their frames come back (sourceRecovered).
+// A video file that ended or failed is not replayed.
+class GstCaptureDriver : public QObject, public CaptureDriver {
+  Q_OBJECT
+ public:
+  enum class SourceState {
+    Disconnected,
+    Starting,  // connected, no frame yet
+    Live,      // frames come
+    Lost,      // failed or quiet; tried again after a pause
+    Ended,     // a video that ended or failed, or a source that can never work
+  };
+
+  GstCaptureDriver(QWidget* parentWindow, CaptureSource source);
+  ~GstCaptureDriver() override;
+
+  bool CreateWindow() override;
+  void DestroyWindow() override;
+  void Connect(int driver) override;
+  void Disconnect() override;
+  int Grab() override;
+  int Copy() override;
+  bool TakeFrame(QImage& frame) override;
+  std::optional<double> GrabbedFrameAgeMs() const override { return grabbedAgeMs_; }
+
+  // The window the capture window opens over, when it is made after the driver.
+  void SetParentWindow(QWidget* parentWindow) { parentWindow_ = parentWindow; }
+  // Takes effect at the next Connect.
+  void SetSource(CaptureSource source) { source_ = std::move(source); }
+  const CaptureSource& Source() const { return source_; }
+  SourceState State() const { return state_; }
+  // Frames the connection's current pipeline has delivered, and the number
+  // (counted from 1) of the frame the last grab took.
+  uint64_t FramesArrived() const;
+  uint64_t GrabbedFrameNumber() const { return grabbedNumber_; }
+
+  // How long a grab waits for the first frame after connecting.
+  int firstFrameTimeoutMs = 3000;
+  // A live source that has sent nothing for this long counts as gone.
+  int staleFrameMs = 2000;
+  // The pause before the n-th try (from 0) to bring a lost source back.
+  static int RetryDelayMs(int attempt);
+  // How often the capture window shows the newest frame between grabs.
+  static constexpr int kPreviewIntervalMs = 100;
+
+ signals:
+  // Once per loss: why ("the video ended", the source's error, ...).
+  void sourceLost(const QString& why);
+  void sourceRecovered();
+
+ private:
+  struct Stream;
+
+  void StartStream();
+  void StopStream();
+  void OnFirstFrame(uint64_t stream);
+  void OnStreamError(uint64_t stream, const QString& why);
+  void OnStreamEnded(uint64_t stream);
+  void Lose(const QString& why, bool retry);
+  void RetryLater();
+  void CheckStale();
+  void WaitForFirstFrame();
+  // Takes the newest frame the pipeline delivered: its picture, number and arrival.
+  bool TakeNewest(QImage& image, uint64_t& number, std::chrono::steady_clock::time_point& arrived);
+  void ShowPreview();
+  // The device path of the camera for this driver; empty, with the reason if one is worth telling, when none.
+  QString CameraDevicePath(int driver, QString& problem) const;
+
+  QPointer<QWidget> parentWindow_;
+  CaptureSource source_;
+  int driverIndex_ = 0;
+  QPointer<CaptureWindow> window_;
+  std::unique_ptr<Stream> stream_;
+  uint64_t streams_ = 0;  // pipelines made; tells old news from current
+  SourceState state_ = SourceState::Disconnected;
+  bool lossTold_ = false;
+  bool firstGrabDone_ = false;
+  // Set while a grab waits for the first frame, so that a failing source ends the wait.
+  QEventLoop* firstFrameWait_ = nullptr;
+  int attempt_ = 0;
+  std::chrono::steady_clock::time_point streamStarted_;
+  QTimer retryTimer_;
+  QTimer previewTimer_;
+  uint64_t previewed_ = 0;
+  QImage grabbed_;
+  std::optional<double> grabbedAgeMs_;
+  uint64_t grabbedNumber_ = 0;
+  QImage handedOver_;
+  bool hasHandover_ = false;
+  // Pipelines being taken down off this thread (a network source may take a while).
+  std::vector<std::future<void>> stopping_;
+};
+
+}  // namespace earsight
