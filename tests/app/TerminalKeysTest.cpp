@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <QFile>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -107,6 +108,22 @@ TEST(ScreenOffKeys, HelpListsEveryKey) {
   EXPECT_EQ(lines.first().toStdString(), "  space, F6, play/pause  start or stop the repeating run");
   EXPECT_EQ(lines.at(4).toStdString(), "  + or =, volume up      volume up");
   EXPECT_EQ(lines.last().toStdString(), "  q                      quit");
+}
+
+// The README's list of the keys is the table's, line for line.
+TEST(ScreenOffKeys, TheReadmeListsTheTablesKeys) {
+  QFile readme(QStringLiteral(EARSIGHT_SOURCE_DIR "/README.md"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+  const QStringList text = QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'));
+  const qsizetype section = text.indexOf(QStringLiteral("## Without a screen"));
+  ASSERT_GE(section, 0);
+  const qsizetype open = text.indexOf(QStringLiteral("  ```"), section);
+  const qsizetype close = text.indexOf(QStringLiteral("  ```"), open + 1);
+  ASSERT_GT(open, section);
+  ASSERT_GT(close, open);
+  QStringList listed;
+  for (qsizetype i = open + 1; i < close; ++i) listed << text[i].mid(2);  // the list item's indent
+  EXPECT_EQ(listed.join(QLatin1Char('\n')).toStdString(), ScreenOffKeyHelpLines().join(QLatin1Char('\n')).toStdString());
 }
 
 bool SameMode(const termios& a, const termios& b) {
