@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace earsight {
 
@@ -12,7 +13,7 @@ namespace {
 // Upper-case letters too, so Caps Lock changes nothing; the shifted and
 // unshifted characters of a key ("+" and "=") both count, since the device
 // reports the key, not the character.
-const std::array<ScreenOffKey, 13> kTable = {{
+const ScreenOffKey kTable[] = {
     {KeyAction::StartStop, " ", 6, {KEY_SPACE, KEY_F6, KEY_PLAYPAUSE, KEY_PLAYCD, KEY_PAUSECD}, false,
      "space, F6, play/pause", "start or stop the repeating run"},
     {KeyAction::Once, "oO", 5, {KEY_O, KEY_F5}, false, "o, F5", "single acquisition"},
@@ -29,18 +30,18 @@ const std::array<ScreenOffKey, 13> kTable = {{
     {KeyAction::SpeakLatency, "lL", 0, {KEY_L}, false, "l", "say the median latency"},
     {KeyAction::ToggleSpeech, "sS", 0, {KEY_S}, false, "s", "speech on or off"},
     {KeyAction::Quit, "qQ", 0, {KEY_Q}, false, "q", "quit"},
-}};
+};
 
 template <typename Matches>
 std::optional<KeyAction> Find(Matches matches) {
-  const auto* entry = std::find_if(kTable.begin(), kTable.end(), matches);
-  if (entry == kTable.end()) return std::nullopt;
+  const auto* entry = std::find_if(std::begin(kTable), std::end(kTable), matches);
+  if (entry == std::end(kTable)) return std::nullopt;
   return entry->action;
 }
 
 }  // namespace
 
-const std::array<ScreenOffKey, 13>& ScreenOffKeys() { return kTable; }
+std::span<const ScreenOffKey> ScreenOffKeys() { return kTable; }
 
 std::optional<KeyAction> ActionOfTyped(char typed) {
   if (typed == '\0') return std::nullopt;

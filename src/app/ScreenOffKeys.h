@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "Shortcuts.h"
 
@@ -23,7 +24,7 @@ struct ScreenOffKey {
 };
 
 // The whole table, in the order --help lists it.
-const std::array<ScreenOffKey, 13>& ScreenOffKeys();
+std::span<const ScreenOffKey> ScreenOffKeys();
 std::optional<KeyAction> ActionOfTyped(char typed);
 std::optional<KeyAction> ActionOfFunctionKey(int number);
 // value: 1 pressed, 2 held (auto-repeat), 0 released.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -34,7 +35,8 @@ ServiceNotifier::ServiceNotifier(QObject* parent) : QObject(parent) {
   const qlonglong usec = qgetenv("WATCHDOG_USEC").toLongLong(&numeric);
   if (numeric && usec > 0 && WatchdogIsOurs()) pingInterval_ = std::chrono::microseconds(usec / 2);
   pings_.setTimerType(Qt::PreciseTimer);
-  pings_.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(pingInterval_));
+  pings_.setInterval(std::max(std::chrono::milliseconds(1),
+                               std::chrono::duration_cast<std::chrono::milliseconds>(pingInterval_)));
   connect(&pings_, &QTimer::timeout, this, [this] { Send("WATCHDOG=1"); });
 }
 

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
