@@ -45,8 +45,9 @@ samples = [(float(t) - start, int(n), int(kb)) for t, n, kb in (line.split() for
 events = [json.loads(line) for line in open(f"{work}/events.jsonl")]
 reported = sum(1 for e in events if e["event"] == "tick")
 errors = [e["error"] for e in events if e["error"] is not None]
-settings = configparser.ConfigParser()
-settings.read(f"{work}/config/earsight/earsight.conf")
+# The volume the next run starts with: its profile's, else the one kept before profiles.
+settings = configparser.ConfigParser(interpolation=None)
+settings.read([f"{work}/config/earsight/earsight.conf", f"{work}/config/earsight/profiles/default.conf"])
 saved = int(settings["output"]["volume"])
 def levels(word):
     return f"{word & 0xFFFF}+{word >> 16}"

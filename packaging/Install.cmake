@@ -14,6 +14,9 @@ install(FILES "${packaging_src}/${EARSIGHT_APP_ID}.desktop" DESTINATION ${CMAKE_
 configure_file("${packaging_src}/${EARSIGHT_APP_ID}.metainfo.xml.in" "${packaging_out}/${EARSIGHT_APP_ID}.metainfo.xml" @ONLY)
 install(FILES "${packaging_out}/${EARSIGHT_APP_ID}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES "${packaging_src}/${EARSIGHT_APP_ID}.svg" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# A user unit (systemctl --user) for screen-off use; the path is systemd's,
+# not the library folder's (lib/x86_64-linux-gnu on Debian).
+install(FILES "${packaging_src}/earsight.service" DESTINATION lib/systemd/user)
 
 # The manual page is the program's own --help texts (read from the built
 # program) and the sections they lack; it is compressed, as Debian ships pages.

@@ -61,6 +61,12 @@ cmp "$work/street.json" "$root/tests/analysis/golden/street-mode3.json" ||
   fail "earsight analyse of the installed fallback frame differs from tests/analysis/golden/street-mode3.json"
 [ "$(man -w earsight)" = /usr/share/man/man1/earsight.1.gz ] ||
   fail "man -w earsight: '$(man -w earsight 2>&1)' (does a dpkg path-exclude drop manual pages here?)"
+# The service unit as installed: its program found and its manual page too. A
+# user manager's runtime folder is all systemd-analyze needs without systemd running.
+# It exits 0 on keys it ignores: anything it says is a failure.
+mkdir -p "$work/runtime"
+said="$(XDG_RUNTIME_DIR="$work/runtime" systemd-analyze verify --user /usr/lib/systemd/user/earsight.service 2>&1)" &&
+  [ -z "$said" ] || fail "systemd-analyze verify --user of the installed earsight.service: $said"
 # The tram sound from the installed data folder, in a working folder without one
 # and a home of its own (the user's saved volume stays as it is).
 mkdir -p "$work/run/home"

@@ -1,11 +1,11 @@
 #include "Program.h"
 
 #include <QApplication>
-#include <QSettings>
 
 #include "Accessibility.h"
 #include "CueWords.h"
 #include "Form1.h"
+#include "SettingsFile.h"
 #include "audio/SoundServerBackend.h"
 #include "generator/Form2.h"
 #include "platform/AccessibleWidgets.h"
@@ -13,12 +13,6 @@
 #include "platform/QtMessageSink.h"
 
 namespace earsight {
-
-namespace {
-
-constexpr char kVolumeKey[] = "output/volume";
-
-}  // namespace
 
 Program::Program(const ProgramOptions& options)
     : session_([&] {
@@ -49,9 +43,10 @@ Program::Program(const ProgramOptions& options)
   if (options.persistentVolume) {
     // Like a mixer setting: full on the first run, then as the user left it;
     // the cues' balances and muting are no setting of the user's.
-    volume.SetWord(QSettings().value(QLatin1String(kVolumeKey), 0xFFFFFFFFu).toUInt());
-    QObject::connect(session_.get(), &Session::userVolumeSet,
-                     [](uint32_t word) { QSettings().setValue(QLatin1String(kVolumeKey), word); });
+    volume.SetWord(LoadProfile(options.profile).cueVolume);
+    QObject::connect(session_.get(), &Session::userVolumeSet, [profile = options.profile](uint32_t word) {
+      ChangeProfile(profile, [word](Settings& settings) { settings.cueVolume = word; });
+    });
   }
   EventGuard& guard = session_->guard();
   InstallAccessibleInterfaces(

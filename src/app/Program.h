@@ -6,6 +6,7 @@
 
 #include "Announcer.h"
 #include "LatencyMeter.h"
+#include "SettingsFile.h"
 #include "Shortcuts.h"
 #include "Speaker.h"
 #include "platform/GstCaptureDriver.h"
@@ -22,6 +23,8 @@ struct ProgramOptions {
   QString snapshotDir;  // empty: the default folder
   // Keep the output volume in the user's settings between runs.
   bool persistentVolume = true;
+  // The set of settings (SettingsFile) it is kept in.
+  QString profile = QLatin1String(kDefaultProfile);
   // Where messages go; null for message boxes.
   MessageSink* messages = nullptr;
   // Replaces the capture driver (tests); null for the Qt driver.

@@ -137,6 +137,9 @@ void Program::Act(KeyAction action) {
       if (announcer_.Enabled()) announcer_.SetEnabled(false);
       else SpeechOn();
       return;
+    case KeyAction::Quit:
+      form1->close();  // as the window's own close, which quits
+      return;
   }
 }
 

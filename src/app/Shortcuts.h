@@ -27,6 +27,7 @@ enum class KeyAction {
   Explain,
   SpeakLatency,
   ToggleSpeech,
+  Quit,  // screen-off use only: the windows close instead
 };
 
 struct ShortcutEntry {

@@ -13,6 +13,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: earsight [--source FILE|URL|gst:PIPELINE] [--camera INDEX|NAME] [--snapshot-dir DIR] [--no-speech]\n"
+                [--profile NAME]
     "       earsight COMMAND [ARGS...]   (each command has --help)\n"
     "       earsight --help | --version\n"
     "\n"
@@ -25,7 +26,10 @@ constexpr char kUsage[] =
     "  --camera INDEX|NAME the camera of driver 0 (see 'earsight cameras')\n"
     "  --snapshot-dir DIR  folder of the fallback frame and the snapshots\n"
     "                      (default: $EARSIGHT_SNAPSHOT_DIR, else ~/Pictures/earsight)\n"
-    "  --no-speech         start without spoken announcements (a key turns them on)\n";
+    "  --no-speech         start without spoken announcements (a key turns them on)\n"
+    "  --profile NAME      the set of settings kept between runs (default 'default'):\n"
+    "                      ~/.config/earsight/profiles/NAME.conf; letters, digits,\n"
+    "                      '-' and '_'\n";
 
 void PrintHelp() {
   std::fputs(kUsage, stdout);
@@ -63,7 +67,7 @@ int main(int argc, char** argv) {
     return command->run(args.mid(1));
   }
 
-  earsight::CommandLine line({"source=", "camera=", "snapshot-dir=", "no-speech", "help", "version"});
+  earsight::CommandLine line({"source=", "camera=", "snapshot-dir=", "no-speech", "profile=", "help", "version"});
   const std::optional<earsight::UsageError> error = line.Parse(args);
   if (line.WantsHelp()) {
     PrintHelp();
@@ -78,6 +82,11 @@ int main(int argc, char** argv) {
     return Usage(qPrintable(QStringLiteral("unexpected argument '%1'").arg(line.Positional().first())));
 
   earsight::ProgramOptions options;
+  if (line.IsSet("profile")) {
+    options.profile = line.Value("profile");
+    const QString problem = earsight::SettingsFile::NameProblem(options.profile);
+    if (!problem.isEmpty()) return Usage(qPrintable(problem));
+  }
   options.speech = !line.IsSet("no-speech");
   if (line.IsSet("source")) options.source = earsight::SourceFromArgument(line.Value("source"));
   options.snapshotDir = line.Value("snapshot-dir");

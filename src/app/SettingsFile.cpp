@@ -1,0 +1,236 @@
+#include "SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "Commands.h"
+
+namespace earsight {
+
+namespace {
+
+// Where the windows kept the user's volume before there were profiles.
+constexpr char kOldVolumeKey[] = "output/volume";
+
+// The file's lines as "section/key" to the value's text.
+using Values = std::map<QString, QString>;
+
+QString Quoted(const QString& text) {
+  const bool plain = !text.isEmpty() && text == text.trimmed() && !text.startsWith(QLatin1Char('"')) &&
+                     !text.contains(QLatin1Char('\\')) &&
+                     std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+  if (plain) return text;
+  QString quoted = QStringLiteral("\"");
+  for (const QChar c : text) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('\\')) quoted += QLatin1Char('\\') + c;
+    else if (c == QLatin1Char('\n')) quoted += QStringLiteral("\\n");
+    else if (c == QLatin1Char('\r')) quoted += QStringLiteral("\\r");
+    else if (c == QLatin1Char('\t')) quoted += QStringLiteral("\\t");
+    else quoted += c;
+  }
+  return quoted + QLatin1Char('"');
+}
+
+std::optional<QString> Unquoted(const QString& value) {
+  if (!value.startsWith(QLatin1Char('"'))) return value;
+  if (value.size() < 2 || !value.endsWith(QLatin1Char('"'))) return std::nullopt;
+  QString text;
+  for (qsizetype i = 1; i + 1 < value.size(); ++i) {
+    QChar c = value[i];
+    if (c == QLatin1Char('\\')) {
+      if (i + 2 >= value.size()) return std::nullopt;
+      c = value[++i];
+      if (c == QLatin1Char('n')) c = QLatin1Char('\n');
+      else if (c == QLatin1Char('r')) c = QLatin1Char('\r');
+      else if (c == QLatin1Char('t')) c = QLatin1Char('\t');
+      else if (c != QLatin1Char('"') && c != QLatin1Char('\\')) return std::nullopt;
+    } else if (c == QLatin1Char('"')) {
+      return std::nullopt;
+    }
+    text += c;
+  }
+  return text;
+}
+
+Values ReadValues(const QString& path, QStringList& warnings) {
+  Values values;
+  QFile file(path);
+  if (!file.exists()) return values;
+  if (!file.open(QIODevice::ReadOnly)) {
+    warnings << QStringLiteral("settings %1: cannot be read (%2); the defaults are used").arg(path, file.errorString());
+    return values;
+  }
+  QTextStream in(&file);
+  QString section;
+  int number = 0;
+  int strayLines = 0;
+  while (!in.atEnd()) {
+    const QString line = in.readLine().trimmed();
+    ++number;
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';'))) continue;
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+      section = line.mid(1, line.size() - 2).trimmed();
+      continue;
+    }
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals <= 0) {
+      if (strayLines++ == 0)
+        warnings << QStringLiteral("settings %1: line %2 is no setting, ignored").arg(path).arg(number);
+      continue;
+    }
+    values[section + QLatin1Char('/') + line.left(equals).trimmed()] = line.mid(equals + 1).trimmed();
+  }
+  return values;
+}
+
+// Reads one value into `out` when it is there and good; a warning when it is there and bad.
+class ValueReader {
+ public:
+  ValueReader(const QString& path, const Values& values, QStringList& warnings)
+      : path_(path), values_(values), warnings_(warnings) {}
+
+  bool Has(const char* key) const { return values_.count(QLatin1String(key)) != 0; }
+
+  void Integer(const char* key, int low, int high, int& out) {
+    Read(key, QStringLiteral("a whole number from %1 to %2").arg(low).arg(high), QString::number(out),
+         [&](const QString& text) { return ParseInt(text, low, high, out); });
+  }
+  void Number(const char* key, double low, double high, double& out) {
+    Read(key, QStringLiteral("a number from %1 to %2").arg(low, 0, 'g', 10).arg(high, 0, 'g', 10), QString::number(out),
+         [&](const QString& text) { return ParseNumber(text, low, high, out); });
+  }
+  void Word(const char* key, uint32_t& out) {
+    Read(key, QStringLiteral("a whole number from 0 to 4294967295"), QString::number(out), [&](const QString& text) {
+      bool ok = false;
+      const uint32_t word = text.toUInt(&ok);
+      if (ok) out = word;
+      return ok;
+    });
+  }
+  void Flag(const char* key, bool& out) {
+    Read(key, QStringLiteral("true or false"), out ? QStringLiteral("true") : QStringLiteral("false"),
+         [&](const QString& text) {
+           if (text != QLatin1String("true") && text != QLatin1String("false")) return false;
+           out = text == QLatin1String("true");
+           return true;
+         });
+  }
+  void Text(const char* key, bool mayBeEmpty, QString& out) {
+    Read(key, mayBeEmpty ? QStringLiteral("a text") : QStringLiteral("a text that is not empty"),
+         QLatin1Char('\'') + out + QLatin1Char('\''), [&](const QString& text) {
+           const std::optional<QString> unquoted = Unquoted(text);
+           if (!unquoted || (unquoted->isEmpty() && !mayBeEmpty)) return false;
+           out = *unquoted;
+           return true;
+         });
+  }
+
+ private:
+  void Read(const char* key, const QString& wanted, const QString& fallback,
+            const std::function<bool(const QString&)>& parse) {
+    const auto found = values_.find(QLatin1String(key));
+    if (found == values_.end() || parse(found->second)) return;
+    warnings_ << QStringLiteral("settings %1: %2 is '%3', not %4; %5 is used")
+                     .arg(path_, QLatin1String(key), found->second, wanted, fallback);
+  }
+
+  const QString& path_;
+  const Values& values_;
+  QStringList& warnings_;
+};
+
+}  // namespace
+
+QString SettingsFile::NameProblem(const QString& name) {
+  static const QRegularExpression kName(QStringLiteral("^[A-Za-z0-9_-]+$"));
+  if (kName.match(name).hasMatch()) return {};
+  return QStringLiteral("a profile's name is letters, digits, '-' and '_', not '%1'").arg(name);
+}
+
+std::optional<SettingsFile> SettingsFile::ForProfile(const QString& name, QString* problem, const QString& folder) {
+  if (QString why = NameProblem(name); !why.isEmpty()) {
+    if (problem != nullptr) *problem = why;
+    return std::nullopt;
+  }
+  return SettingsFile(QDir(folder).filePath(name + QStringLiteral(".conf")));
+}
+
+QString SettingsFile::ProfilesFolder() {
+  return QFileInfo(QSettings().fileName()).dir().filePath(QStringLiteral("profiles"));
+}
+
+Settings SettingsFile::Load(QStringList* warnings) const {
+  QStringList said;
+  const Values values = ReadValues(path_, said);
+  ValueReader read(path_, values, said);
+  Settings settings;
+  read.Integer("analysis/mode", 0, 3, settings.mode);
+  read.Number("analysis/time_step_ms", 1, 3600000, settings.timeStepMs);
+  if (!read.Has("output/volume")) {
+    const QVariant old = QSettings().value(QLatin1String(kOldVolumeKey));
+    bool ok = false;
+    const uint32_t word = old.toUInt(&ok);
+    if (ok) settings.cueVolume = word;
+  }
+  read.Word("output/volume", settings.cueVolume);
+  read.Flag("speech/enabled", settings.speech);
+  read.Number("speech/rate", -1, 1, settings.speechRate);
+  read.Number("speech/volume", 0, 1, settings.speechVolume);
+  read.Text("capture/source", false, settings.source);
+  read.Text("capture/camera", true, settings.camera);
+  if (warnings != nullptr) *warnings << said;
+  return settings;
+}
+
+bool SettingsFile::Save(const Settings& settings, QString* error) const {
+  const auto fail = [&](const QString& reason) {
+    if (error != nullptr) *error = QStringLiteral("cannot write the settings %1: %2").arg(path_, reason);
+    return false;
+  };
+  if (!QDir().mkpath(QFileInfo(path_).path())) return fail(QStringLiteral("its folder cannot be made"));
+  QString text;
+  QTextStream out(&text);
+  out << "# earsight's settings, profile " << QFileInfo(path_).completeBaseName() << "\n"
+      << "[analysis]\nmode=" << settings.mode << "\ntime_step_ms=" << QString::number(settings.timeStepMs, 'g', 17)
+      << "\n\n[output]\n# the cue volume: left + 65536 x right, each 0..65535\nvolume=" << settings.cueVolume
+      << "\n\n[speech]\nenabled=" << (settings.speech ? "true" : "false")
+      << "\nrate=" << QString::number(settings.speechRate, 'g', 17)
+      << "\nvolume=" << QString::number(settings.speechVolume, 'g', 17) << "\n\n[capture]\nsource="
+      << Quoted(settings.source) << "\ncamera=" << Quoted(settings.camera) << "\n";
+  out.flush();
+  QSaveFile file(path_);
+  // Unbuffered: a write that fails when the buffer is flushed at commit() is not
+  // seen by QSaveFile, which would then put an empty file in the old one's place.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
+  const QByteArray bytes = text.toUtf8();
+  if (file.write(bytes) != bytes.size() || !file.commit()) return fail(file.errorString());
+  return true;
+}
+
+Settings LoadProfile(const QString& profile) {
+  const std::optional<SettingsFile> file = SettingsFile::ForProfile(profile, nullptr);
+  if (!file) return {};
+  QStringList warnings;
+  const Settings settings = file->Load(&warnings);
+  for (const QString& line : warnings) std::fprintf(stderr, "earsight: %s\n", qPrintable(line));
+  return settings;
+}
+
+void ChangeProfile(const QString& profile, const std::function<void(Settings&)>& change) {
+  const std::optional<SettingsFile> file = SettingsFile::ForProfile(profile, nullptr);
+  if (!file) return;
+  Settings settings = file->Load(nullptr);
+  change(settings);
+  QString error;
+  if (!file->Save(settings, &error)) std::fprintf(stderr, "earsight: %s\n", qPrintable(error));
+}
+
+}  // namespace earsight

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace earsight {
+
+// What the user sets and keeps between runs, one set a profile.
+struct Settings {
+  int mode = 3;                     // analysis mode 0..3
+  double timeStepMs = 300;          // 1..3600000
+  uint32_t cueVolume = 0xFFFFFFFF;  // the stereo volume word: left in the low half
+  bool speech = true;
+  double speechRate = 0;    // -1 slowest .. 1 fastest, as Qt TextToSpeech takes it
+  double speechVolume = 1;  // 0..1, apart from the cue volume
+  QString source = QStringLiteral("camera");  // camera, fallback, a video file or a stream URL
+  QString camera;                             // index or name; empty: the first
+  bool operator==(const Settings&) const = default;
+};
+
+inline constexpr char kDefaultProfile[] = "default";
+
+// A profile's INI file, "<name>.conf" in ProfilesFolder(). Reading never
+// fails: a missing file or value gives the default (the cue volume falls back
+// to the one the windows kept before there were profiles), a damaged one the
+// default and a warning line that names the file and the key. Writing is
+// atomic: a file that cannot be written whole (a full disk) is not written,
+// the old one stays, and the reason is told.
+class SettingsFile {
+ public:
+  // Why a profile's name cannot be a file's name (empty when it can):
+  // letters, digits, '-' and '_' only.
+  static QString NameProblem(const QString& name);
+  // Null, with NameProblem, for a name that cannot be one.
+  static std::optional<SettingsFile> ForProfile(const QString& name, QString* problem,
+                                                const QString& folder = ProfilesFolder());
+  // "profiles" beside the file of the user's QSettings: $XDG_CONFIG_HOME/earsight/profiles.
+  static QString ProfilesFolder();
+
+  QString Path() const { return path_; }
+  Settings Load(QStringList* warnings) const;
+  bool Save(const Settings& settings, QString* error) const;
+
+ private:
+  explicit SettingsFile(QString path) : path_(std::move(path)) {}
+  QString path_;
+};
+
+// For the program's own use: the profile's settings, warnings on stderr.
+Settings LoadProfile(const QString& profile);
+// Loads the profile, changes it and saves it; a failure on stderr.
+void ChangeProfile(const QString& profile, const std::function<void(Settings&)>& change);
+
+}  // namespace earsight

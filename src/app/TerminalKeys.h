@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
+#include <unistd.h>
+
+#include "Shortcuts.h"
+#include "TerminalKeyDecoder.h"
+#include "TerminalMode.h"
+
+namespace earsight {
+
+// The keys of screen-off use (ScreenOffKeys) typed on a terminal, read as they
+// come on the event loop of the thread that made this. Without a terminal
+// (standard input a file, a pipe, /dev/null, or a job in the background) it
+// reads nothing; the terminal's mode is restored when it ends.
+class TerminalKeys : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TerminalKeys(int fd = STDIN_FILENO, QObject* parent = nullptr);
+  ~TerminalKeys() override;
+
+  // Whether keys are being read; false without a terminal and after it hung up.
+  bool Reading() const { return notifier_ != nullptr && notifier_->isEnabled(); }
+
+ signals:
+  void keyAction(earsight::KeyAction action);
+
+ private:
+  void ReadKeys();
+
+  const int fd_;
+  TerminalMode mode_;
+  TerminalKeyDecoder decoder_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace earsight
