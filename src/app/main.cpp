@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: earsight [--source FILE|URL|gst:PIPELINE] [--camera INDEX|NAME] [--snapshot-dir DIR] [--no-speech]\n"
-                [--profile NAME]
+    "                [--profile NAME]\n"
     "       earsight COMMAND [ARGS...]   (each command has --help)\n"
     "       earsight --help | --version\n"
     "\n"
