@@ -14,6 +14,7 @@
 #include "acquisition/BitmapFile.h"
 #include "app/Form1.h"
 #include "app/Program.h"
+#include "app/SettingsFile.h"
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
 #include "platform/AccessibleWidgets.h"
@@ -92,7 +93,7 @@ TEST(Program, TheUsersVolumeIsKeptInTheSettingsBetweenRuns) {
   testing::RecordingMessages messages;
   ProgramOptions options = Options(dir, &messages);
   options.persistentVolume = true;
-  const auto saved = [] { return QSettings().value(QStringLiteral("output/volume")).toUInt(); };
+  const auto saved = [&] { return LoadProfile(options.profile).cueVolume; };
   {
     Program first(options);
     EXPECT_EQ(first.volume.Word(), 0xFFFFFFFFu);  // full on the first run
@@ -225,7 +226,7 @@ TEST(Program, ClosingTheMainWindowDuringARunEndsTheProgramCleanly) {
   program.reset();  // as main() does once the loop has ended
   EXPECT_FALSE(Audio().Running()) << "the sound output stopped";
   EXPECT_EQ(waveOut.WriteCount(), written) << "no worker wrote on";
-  EXPECT_EQ(QSettings().value(QStringLiteral("output/volume")).toUInt(), 63535u | (63535u << 16));
+  EXPECT_EQ(LoadProfile(QLatin1String(kDefaultProfile)).cueVolume, 63535u | (63535u << 16));
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
 }
 
