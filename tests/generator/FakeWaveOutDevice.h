@@ -92,9 +92,14 @@ class FakeWaveOutDevice : public WaveOutDevice {
     std::lock_guard lock(mutex_);
     return completed_;
   }
+  // A list of its own: a shared copy would let the worker's next append
+  // reallocate the array while this thread drops its reference.
   QStringList Log() const {
     std::lock_guard lock(mutex_);
-    return log_;
+    QStringList copy;
+    copy.reserve(log_.size());
+    for (const QString& entry : log_) copy << entry;
+    return copy;
   }
   bool IsOpen() const {
     std::lock_guard lock(mutex_);
