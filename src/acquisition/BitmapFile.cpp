@@ -135,7 +135,9 @@ void SaveBitmapFile(const QImage& image, const QString& path) {
   // Written under a temporary name beside it and renamed when complete, so a
   // failed save leaves neither a partial file nor a damaged older one.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
+  // Unbuffered: a tail left in Qt's buffer is written at commit(), whose failure
+  // QSaveFile does not notice; it would put a shortened picture in place.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
   // A write can take only part of the data without an error (the disk filled
   // up): the next one then fails with the system's reason.
   const QByteArray& bytes = encoded.data();

@@ -15,6 +15,7 @@
 #include "core/Errors.h"
 #include "session/Session.h"
 #include "support/Fakes.h"
+#include "support/SmallDisk.h"
 
 namespace earsight {
 namespace {
@@ -166,6 +167,23 @@ TEST_F(SnapshotFaults, AFailedSaveKeepsTheFileItWouldHaveReplaced) {
   ASSERT_TRUE(first.open(QIODevice::ReadOnly));
   EXPECT_EQ(first.readAll(), before);
   EXPECT_EQ(full.Files().join(QLatin1Char(',')).toStdString(), "17.12.2026 - 09.05.07.bmp");
+}
+
+// A disk that runs out in the last kilobyte of the picture: the end of the file
+// is the part a buffered write would hand over only at the final flush, so the
+// failure must still come back, and no shortened picture may take the name.
+TEST_F(SnapshotFaults, ADiskThatFillsInTheLastKilobyteIsReported) {
+  // A 352 x 288 BMP is 304,182 bytes: 75 pages of 4 KiB; this disk has 74.
+  testing::SmallDisk disk(296);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot().toStdString();
+  SnapshotFolder folder(disk.Path());
+  auto grabber = Grabber(folder);
+  unit->FrameBitmap = testing::GreyFrame(352, 288, 200);
+  EXPECT_EQ(ErrorOf([&] { grabber->SaveSnapshot(); }).toStdString(),
+            QStringLiteral("Cannot create file \"%1/17.12.2026 - 09.05.07.bmp\": No space left on device")
+                .arg(disk.Path())
+                .toStdString());
+  EXPECT_EQ(disk.Entries().join(QLatin1Char(',')).toStdString(), "");
 }
 
 // Once on a full disk: the error box gives the reason, the handler ends at the
