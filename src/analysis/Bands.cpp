@@ -13,7 +13,7 @@ void ComputeBandProfile(const ValueGrid& GradX, int32_t MaxX, int32_t MaxY, int3
   // The first term is GradX[0][0] / 0: 0/0 or x/0, before any value is stored.
   if (bandHeight == 0) DivideChecked(GradX[0][0], 0);
 
-  const long double divisor = bandHeight;
+  const Ext divisor = bandHeight;
   // The range starts at 0 and so always contains it.
   double Max = 0, Min = 0;
   auto take = [&Max, &Min](double v) {
@@ -49,8 +49,8 @@ void ComputeBandProfile(const ValueGrid& GradX, int32_t MaxX, int32_t MaxY, int3
     }
   }
   if (Max == Min) return;  // every value is 0: nothing to rescale
-  const long double low = Min;
-  const long double range = static_cast<long double>(Max) - Min;
+  const Ext low = Min;
+  const Ext range = static_cast<Ext>(Max) - Min;
   for (int32_t k = 1; k <= bandCount; ++k) {
     for (int32_t x = 0; x <= MaxX; ++x) Bands[x][k] = static_cast<double>((Bands[x][k] - low) / range);
   }

@@ -5,12 +5,12 @@
 namespace earsight {
 
 double FrameMean(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY) {
-  const long double columns = static_cast<long double>(MaxX) + 1;
-  const long double rows = static_cast<long double>(MaxY) + 1;
+  const Ext columns = static_cast<Ext>(MaxX) + 1;
+  const Ext rows = static_cast<Ext>(MaxY) + 1;
   double M = 0;
   for (int32_t y = 0; y <= MaxY; ++y) {
     for (int32_t x = 0; x <= MaxX; ++x) {
-      M = static_cast<double>(M + (static_cast<long double>(Pixels[x][y]) / columns) / rows);
+      M = static_cast<double>(M + (static_cast<Ext>(Pixels[x][y]) / columns) / rows);
     }
   }
   return M;
@@ -20,7 +20,7 @@ void NormaliseBrightness(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY, do
   if (MaxX < 0 || MaxY < 0) return;
   // An all-black frame: the first quotient is 0/0, and nothing may be written.
   if (M == 0) DivideChecked(Pixels[0][0], 0);
-  const long double mean = M;
+  const Ext mean = M;
   // Each cell stands alone, so the grid is walked in storage order.
   for (int32_t x = 0; x <= MaxX; ++x) {
     const int32_t* in = Pixels[x];

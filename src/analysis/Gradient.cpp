@@ -25,7 +25,7 @@ void ComputeGradientGrids(const ValueGrid& Bright, int32_t MaxX, int32_t MaxY, V
   // in which it is found.
   RequireGradientExtent(MaxX, MaxY);
   auto difference = [](double to, double from) {
-    return static_cast<double>(static_cast<long double>(to) - from);
+    return static_cast<double>(static_cast<Ext>(to) - from);
   };
   double largest = 0;
   for (int32_t x = 0; x <= MaxX; ++x) {
@@ -45,8 +45,8 @@ void ComputeGradientGrids(const ValueGrid& Bright, int32_t MaxX, int32_t MaxY, V
     for (int32_t y = 0; y < MaxY; ++y) gy[y] = difference(column[y + 1], column[y]);
     gy[MaxY] = gy[MaxY - 1];
     for (int32_t y = 0; y <= MaxY; ++y) {
-      const long double dx = gx[y], dy = gy[y];
-      const double magnitude = static_cast<double>(std::sqrt(dx * dx + dy * dy));
+      const Ext dx = gx[y], dy = gy[y];
+      const double magnitude = static_cast<double>(Sqrt(dx * dx + dy * dy));
       out[y] = magnitude;
       if (magnitude > largest) largest = magnitude;
     }
@@ -55,7 +55,7 @@ void ComputeGradientGrids(const ValueGrid& Bright, int32_t MaxX, int32_t MaxY, V
   if (MaxX < 0 || MaxY < 0) return;
   // A frame of one brightness: the first quotient is 0/0 and no cell is scaled.
   if (largest == 0) DivideChecked(GradMag[0][0], 0);
-  const long double scale = largest;
+  const Ext scale = largest;
   for (int32_t x = 0; x <= MaxX; ++x) {
     double* cells = GradMag[x];
     for (int32_t y = 0; y <= MaxY; ++y) cells[y] = static_cast<double>(cells[y] / scale);

@@ -311,7 +311,7 @@ TEST(PhaseSine, AgreesWithSinlToTheLastBits) {
   int64_t compared = 0;
   for (long double phase = 0.8L; phase < 3.0e9L; phase *= 1.0001L) {
     for (const long double p : {phase, -phase, std::nearbyint(phase / 1.5707963267948966L) * 1.5707963267948966L}) {
-      const long double expected = sinl(p), actual = PhaseSine(p);
+      const long double expected = sinl(p), actual = static_cast<long double>(PhaseSine(p));
       const long double ulp = std::nextafter(std::fabs(expected), 2.0L) - std::fabs(expected);
       ASSERT_LE(std::fabs(actual - expected), 2 * ulp) << static_cast<double>(p);
       ASSERT_EQ(std::signbit(actual), std::signbit(expected)) << static_cast<double>(p);
