@@ -45,7 +45,7 @@ EARSIGHT_TARGETS="core_tests analysis_tests analysis_core_tests generator_tests 
   EARSIGHT_TEST_DIRS="core analysis generator cue" run_suite "portable extended" "$root/build/portable" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_PORTABLE_EXTENDED=ON -- -E NOT_BUILT
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
-  EARSIGHT_TARGETS="generator_worker_tests audio_tests" \
+  EARSIGHT_TARGETS="generator_worker_tests audio_tests analysis_thread_tests" \
   run_suite "thread" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_SANITIZE=thread -- -L threads
 echo "All test suites passed."

@@ -16,17 +16,20 @@ double FrameMean(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY) {
   return M;
 }
 
-void NormaliseBrightness(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY, double M, ValueGrid& Bright) {
+void NormaliseBrightness(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY, double M, ValueGrid& Bright,
+                         PassWorkers* workers) {
   if (MaxX < 0 || MaxY < 0) return;
   // An all-black frame: the first quotient is 0/0, and nothing may be written.
   if (M == 0) DivideChecked(Pixels[0][0], 0);
   const Ext mean = M;
   // Each cell stands alone, so the grid is walked in storage order.
-  for (int32_t x = 0; x <= MaxX; ++x) {
-    const int32_t* in = Pixels[x];
-    double* out = Bright[x];
-    for (int32_t y = 0; y <= MaxY; ++y) out[y] = static_cast<double>(in[y] / mean);
-  }
+  ForColumns(workers, MaxX, [&](int, int32_t first, int32_t last) {
+    for (int32_t x = first; x <= last; ++x) {
+      const int32_t* in = Pixels[x];
+      double* out = Bright[x];
+      for (int32_t y = 0; y <= MaxY; ++y) out[y] = static_cast<double>(in[y] / mean);
+    }
+  });
 }
 
 }  // namespace earsight

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "PassWorkers.h"
 #include "core/FrameGrid.h"
 
 namespace earsight {
@@ -14,6 +15,8 @@ double FrameMean(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY);
 
 // Bright := Pixels / M over the frame, each quotient rounded once to double.
 // M = 0 with a cell to divide raises FloatError before any cell is written.
-void NormaliseBrightness(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY, double M, ValueGrid& Bright);
+// The columns are split over workers when given.
+void NormaliseBrightness(const PixelGrid& Pixels, int32_t MaxX, int32_t MaxY, double M, ValueGrid& Bright,
+                         PassWorkers* workers = nullptr);
 
 }  // namespace earsight
