@@ -21,7 +21,8 @@ void TakeProfile(ChartProfile& profile, const ValueGrid& grid, int32_t MaxX, int
 
 }  // namespace
 
-Reduction::Reduction(FrameGrids& grids, unsigned workers) : grids_(grids), workers_(workers) {
+Reduction::Reduction(FrameGrids& grids, unsigned workers)
+    : grids_(grids), workers_(workers), quotients_(new Ext[ValueGrid::kColumns * ValueGrid::kRows]) {
   result_.GradMag = &grids_.GradMag;
   result_.Bands = &grids_.Bands;
 }
@@ -71,7 +72,7 @@ void Reduction::RunSteps(int mode) {
   Complete(AnalysisStep::FrameSize);
 
   Begin(AnalysisStep::Brightness);
-  const double M = FrameMean(grids_.Pixels, MaxX, MaxY);
+  const double M = FrameMean(grids_.Pixels, MaxX, MaxY, &workers_, quotients_.get());
   NormaliseBrightness(grids_.Pixels, MaxX, MaxY, M, grids_.Bright, &workers_);
   Complete(AnalysisStep::Brightness);
 

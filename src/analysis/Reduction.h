@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "AnalysisResult.h"
 #include "PassWorkers.h"
+#include "core/Extended.h"
 #include "core/FrameGrids.h"
 
 namespace earsight {
@@ -42,6 +45,7 @@ class Reduction {
   FrameGrids& grids_;
   AnalysisResult result_;
   PassWorkers workers_;
+  std::unique_ptr<Ext[]> quotients_;  // one per cell, for the frame mean
 };
 
 }  // namespace earsight
