@@ -44,6 +44,18 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 EARSIGHT_TARGETS="core_tests analysis_tests analysis_core_tests generator_tests cue_tests" \
   EARSIGHT_TEST_DIRS="core analysis generator cue" run_suite "portable extended" "$root/build/portable" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_PORTABLE_EXTENDED=ON -- -E NOT_BUILT
+# arm64: cross-built, its core, analysis and synthesis tests run under
+# qemu-user (but those that start a program of their own: qemu-user cannot
+# start one), and its 'analyse' and 'tone' output compared with the normal
+# build's byte for byte, goldens included, by scripts/cross-compare.sh.
+echo "== arm64: build"
+"$root/scripts/cross-build.sh" arm64
+echo "== arm64: tests under qemu-user"
+for sub in core analysis generator; do
+  (cd "$root/build/arm64/tests/$sub" && "$root/scripts/with-pulseaudio.sh" \
+    ctest --output-on-failure -j "$jobs" -E "NOT_BUILT|NoSoundServer|AnalyseCommand|AnalyseGolden|ToneCommand")
+done
+"$root/scripts/cross-compare.sh" "$root/build/arm64" "$root/build/test"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
   EARSIGHT_TARGETS="generator_worker_tests audio_tests analysis_thread_tests" \
   run_suite "thread" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \

@@ -49,8 +49,10 @@ class Operands {
       case 3: return P::FromBits(negative, 0x7ffe, P::kIntegerBit | Draw64());  // largest normals
       case 4: return Draw(4) == 0 ? P::FromBits(negative, 0x7fff, P::kIntegerBit | P::kQuietBit | Draw64() >> 2)
                                   : P::Infinity(negative);
-      case 5:  // short significands: their products round to ties
-        return P::FromParts(negative, static_cast<int>(Draw(80)) - 40, (Draw64() >> 31) | 1);
+      case 5: {  // short significands: their products round to ties
+        const int exponent = static_cast<int>(Draw(80)) - 40;
+        return P::FromParts(negative, exponent, (Draw64() >> 31) | 1);
+      }
       case 6:  // near a previous operand: sums cancel, or add half a unit exactly
         return Near(negative);
       case 7: return P::FromParts(negative, 0, Draw64() >> Draw(64));  // integers
@@ -82,6 +84,45 @@ class Operands {
   std::mt19937_64 random_;
   P last_ = P(1.0);
 };
+
+// A digest of the bits of 50000 results of each operation on operands drawn
+// as below. Where the x87 is at hand the same digest is taken of its results
+// too, so the literal is the x87's; elsewhere the portable type must match it.
+uint64_t Digest(const std::function<P(P, P)>& operation, uint64_t seed) {
+  Operands operands(seed);
+  uint64_t digest = 1469598103934665603u;
+  for (int i = 0; i < 50000; ++i) {
+    const P a = operands.Next(), b = operands.Next();
+    const P r = operation(a, b);
+    digest = (digest ^ r.Significand()) * 1099511628211u;
+    digest = (digest ^ r.SignExponent()) * 1099511628211u;
+  }
+  return digest;
+}
+
+struct DigestCase {
+  const char* name;
+  std::function<P(P, P)> operation;
+  uint64_t digest;
+};
+
+const DigestCase kDigests[] = {
+    {"+", [](P a, P b) { return a + b; }, 105212255625345602u},
+    {"-", [](P a, P b) { return a - b; }, 6789715521737731633u},
+    {"*", [](P a, P b) { return a * b; }, 14376398430536557407u},
+    {"/", [](P a, P b) { return a / b; }, 18147929924686269350u},
+    {"sqrt", [](P a, P) { return Sqrt(a); }, 9600476631990394430u},
+    {"nearbyint", [](P a, P) { return RoundEven(a); }, 14241481857256304033u},
+    {"through double", [](P a, P) { return P(static_cast<double>(a)); }, 4309467213721248826u},
+};
+
+TEST(PortableExtended, GivesTheX87sDigestOnEveryMachine) {
+  uint64_t seed = 1;
+  for (const DigestCase& c : kDigests) {
+    EXPECT_EQ(Digest(c.operation, seed), c.digest) << c.name;
+    ++seed;
+  }
+}
 
 #if LDBL_MANT_DIG == 64
 
@@ -136,10 +177,31 @@ TEST(PortableExtended, UnaryOperationsAndRoundingToDoubleGiveTheX87Bits) {
     for (int i = 0; i < 400000; ++i) {
       P a = operands.Next();
       // Integers and halves near the rounding boundaries of the integer conversions.
-      if (i % 4 == 0) a = P::FromParts(a.Negative(), -static_cast<int>(operands.Draw(3)), operands.Draw64() >> operands.Draw(64));
+      if (i % 4 == 0) {
+        const int exponent = -static_cast<int>(operands.Draw(3));
+        a = P::FromParts(a.Negative(), exponent, operands.Draw64() >> operands.Draw(64));
+      }
       const Bits expected = OfNative(c.native(Native(a)));
       ASSERT_EQ(Of(c.portable(a)), expected) << c.name << " " << Show(Of(a)) << " should be " << Show(expected);
     }
+  }
+}
+
+TEST(PortableExtended, TheDigestsAreTheX87s) {
+  const std::function<long double(long double, long double)> native[] = {
+      [](long double a, long double b) { return a + b; },
+      [](long double a, long double b) { return a - b; },
+      [](long double a, long double b) { return a * b; },
+      [](long double a, long double b) { return a / b; },
+      [](long double a, long double) { return std::sqrt(a); },
+      [](long double a, long double) { return std::nearbyint(a); },
+      [](long double a, long double) { return static_cast<long double>(static_cast<double>(a)); },
+  };
+  uint64_t seed = 1;
+  for (size_t i = 0; i < std::size(kDigests); ++i, ++seed) {
+    const auto& operation = native[i];
+    EXPECT_EQ(Digest([&operation](P a, P b) { return P(operation(Native(a), Native(b))); }, seed), kDigests[i].digest)
+        << kDigests[i].name;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -305,6 +306,7 @@ TEST(SynthesizeBlock, SamplesEqualThoseOfSinlOfTheWholePhase) {
   }
 }
 
+#if LDBL_MANT_DIG == 64  // sinl is the reference where it is the x87's
 TEST(PhaseSine, AgreesWithSinlToTheLastBits) {
   // Phases from a quarter turn to the edge of the reduced range, densely near
   // multiples of pi/2, where the reduction cancels most.
@@ -326,6 +328,7 @@ TEST(PhaseSine, AgreesWithSinlToTheLastBits) {
   EXPECT_FALSE(PhaseSineIsNegative(0.0L));
   EXPECT_TRUE(PhaseSineIsNegative(-1e-30L));
 }
+#endif
 
 }  // namespace
 }  // namespace earsight
