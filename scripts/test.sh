@@ -41,7 +41,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   -DEARSIGHT_SANITIZE=address,undefined
 # The portable extended type forced where long double is already x87: the
 # goldens and the exactness tests must come out the same.
-EARSIGHT_TARGETS="core_tests analysis_tests analysis_core_tests generator_tests cue_tests" \
+EARSIGHT_TARGETS="core_tests analysis_tests analysis_core_tests analysis_thread_tests generator_tests cue_tests" \
   EARSIGHT_TEST_DIRS="core analysis generator cue" run_suite "portable extended" "$root/build/portable" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_PORTABLE_EXTENDED=ON -- -E NOT_BUILT
 # arm64: cross-built, its core, analysis and synthesis tests run under
