@@ -11,7 +11,8 @@ jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
 # run_suite NAME BUILD_DIR [CMAKE_OPTION...] [-- CTEST_OPTION...]
-# EARSIGHT_TARGETS, when set, limits the build to those targets.
+# EARSIGHT_TARGETS, when set, limits the build to those targets, and
+# EARSIGHT_TEST_DIRS the tests to those folders of the build's tests/.
 run_suite() {
   local name="$1" dir="$2"
   shift 2
@@ -27,7 +28,11 @@ run_suite() {
   echo "== $name: tests"
   local wrapper=()
   [ -x "$root/scripts/with-pulseaudio.sh" ] && wrapper=("$root/scripts/with-pulseaudio.sh")
-  (cd "$dir" && "${wrapper[@]}" ctest --output-on-failure -j "$jobs" "${ctest_opts[@]}")
+  local test_dirs=(.)
+  [ -n "${EARSIGHT_TEST_DIRS:-}" ] && read -ra test_dirs <<<"$EARSIGHT_TEST_DIRS" && test_dirs=("${test_dirs[@]/#/tests/}")
+  for sub in "${test_dirs[@]}"; do
+    (cd "$dir/$sub" && "${wrapper[@]}" ctest --output-on-failure -j "$jobs" "${ctest_opts[@]}")
+  done
 }
 
 run_suite "normal" "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARSIGHT_BENCH=ON
@@ -35,8 +40,25 @@ run_suite "normal" "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARSIG
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "address+undefined" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_SANITIZE=address,undefined
+# The portable extended type forced where long double is already x87: the
+# goldens and the exactness tests must come out the same.
+EARSIGHT_TARGETS="core_tests analysis_tests analysis_core_tests analysis_thread_tests generator_tests cue_tests" \
+  EARSIGHT_TEST_DIRS="core analysis generator cue" run_suite "portable extended" "$root/build/portable" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARSIGHT_BENCH=OFF \
+  -DEARSIGHT_PORTABLE_EXTENDED=ON -- -E NOT_BUILT
+# arm64: cross-built, its core, analysis and synthesis tests run under
+# qemu-user (but those that start a program of their own: qemu-user cannot
+# start one), and its 'analyse' and 'tone' output compared with the normal
+# build's byte for byte, goldens included, by scripts/cross-compare.sh.
+echo "== arm64: build"
+"$root/scripts/cross-build.sh" arm64
+echo "== arm64: tests under qemu-user"
+for sub in core analysis generator; do
+  (cd "$root/build/arm64/tests/$sub" && "$root/scripts/with-pulseaudio.sh" \
+    ctest --output-on-failure -j "$jobs" -E "NOT_BUILT|NoSoundServer|AnalyseCommand|AnalyseGolden|ToneCommand")
+done
+"$root/scripts/cross-compare.sh" "$root/build/arm64" "$root/build/test"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
-  EARSIGHT_TARGETS="generator_worker_tests audio_tests cue_threads_tests" \
+  EARSIGHT_TARGETS="generator_worker_tests audio_tests cue_threads_tests analysis_thread_tests" \
   run_suite "thread" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_SANITIZE=thread -- -L threads
 echo "All test suites passed."

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/Extended.h"
+
 namespace earsight {
 
 // The balance weights that place a column of the frame: (MaxX - column) on the
@@ -13,7 +15,7 @@ struct ColumnWeights {
 };
 
 inline ColumnWeights WeightsOfColumn(int32_t MaxX, int32_t column) {
-  constexpr long double kFactor = 1.001L;
+  constexpr Ext kFactor = ExtConstant(0x8020c49ba5e353f8, -63);  // 1.001
   return {static_cast<double>((MaxX - column) * kFactor), static_cast<double>(column * kFactor)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "PassWorkers.h"
 #include "core/FrameGrid.h"
 
 namespace earsight {
@@ -18,7 +19,8 @@ void RequireGradientExtent(int32_t MaxX, int32_t MaxY);
 // magnitude of 0: the scaling then raises FloatError ("Invalid floating point
 // operation") with GradMag all 0. A frame too small for it raises the error of
 // RequireGradientExtent before any cell is read.
+// The columns are split over workers when given.
 void ComputeGradientGrids(const ValueGrid& Bright, int32_t MaxX, int32_t MaxY, ValueGrid& GradX, ValueGrid& GradY,
-                          ValueGrid& GradMag);
+                          ValueGrid& GradMag, PassWorkers* workers = nullptr);
 
 }  // namespace earsight

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "PassWorkers.h"
 #include "core/FrameGrid.h"
 
 namespace earsight {
@@ -12,6 +13,8 @@ namespace earsight {
 // then by the columns of its part, and added straight into its mean, which is
 // rounded to double after every addition, row by row. Fewer than three columns
 // leave the left part empty (LeftMean 0); an empty frame gives 0 and 0.
-void HalfMeans(const ValueGrid& grid, int32_t MaxX, int32_t MaxY, double& LeftMean, double& RightMean);
+// With workers, each mean is summed on a thread of its own.
+void HalfMeans(const ValueGrid& grid, int32_t MaxX, int32_t MaxY, double& LeftMean, double& RightMean,
+               PassWorkers* workers = nullptr);
 
 }  // namespace earsight

@@ -21,7 +21,8 @@ void TakeProfile(ChartProfile& profile, const ValueGrid& grid, int32_t MaxX, int
 
 }  // namespace
 
-Reduction::Reduction(FrameGrids& grids) : grids_(grids) {
+Reduction::Reduction(FrameGrids& grids, unsigned workers)
+    : grids_(grids), workers_(workers), quotients_(new Ext[ValueGrid::kColumns * ValueGrid::kRows]) {
   result_.GradMag = &grids_.GradMag;
   result_.Bands = &grids_.Bands;
 }
@@ -71,8 +72,8 @@ void Reduction::RunSteps(int mode) {
   Complete(AnalysisStep::FrameSize);
 
   Begin(AnalysisStep::Brightness);
-  const double M = FrameMean(grids_.Pixels, MaxX, MaxY);
-  NormaliseBrightness(grids_.Pixels, MaxX, MaxY, M, grids_.Bright);
+  const double M = FrameMean(grids_.Pixels, MaxX, MaxY, &workers_, quotients_.get());
+  NormaliseBrightness(grids_.Pixels, MaxX, MaxY, M, grids_.Bright, &workers_);
   Complete(AnalysisStep::Brightness);
 
   Begin(AnalysisStep::BrightnessProfile);
@@ -107,21 +108,23 @@ void Reduction::RunSteps(int mode) {
 
 void Reduction::TakeHalfMeans(const ValueGrid& grid) {
   Begin(AnalysisStep::HalfMeans);
-  HalfMeans(grid, grids_.MaxX, grids_.MaxY, result_.LeftMean, result_.RightMean);
+  HalfMeans(grid, grids_.MaxX, grids_.MaxY, result_.LeftMean, result_.RightMean, &workers_);
   result_.tramWeights = TramWeights{result_.LeftMean, result_.RightMean};
   Complete(AnalysisStep::HalfMeans);
 }
 
 void Reduction::ComputeGradient() {
   Begin(AnalysisStep::Gradient);
-  ComputeGradientGrids(grids_.Bright, grids_.MaxX, grids_.MaxY, grids_.GradX, grids_.GradY, grids_.GradMag);
+  ComputeGradientGrids(grids_.Bright, grids_.MaxX, grids_.MaxY, grids_.GradX, grids_.GradY, grids_.GradMag,
+                       &workers_);
   TakeProfile(result_.gradientProfile, grids_.GradMag, grids_.MaxX, grids_.MaxY / 2);
   Complete(AnalysisStep::Gradient);
 }
 
 void Reduction::ComputeBands() {
   Begin(AnalysisStep::BandProfile);
-  ComputeBandProfile(grids_.GradX, grids_.MaxX, grids_.MaxY, grids_.BandCount, grids_.BandHeight, grids_.Bands);
+  ComputeBandProfile(grids_.GradX, grids_.MaxX, grids_.MaxY, grids_.BandCount, grids_.BandHeight, grids_.Bands,
+                     &workers_);
   TakeProfile(result_.bandProfile, grids_.Bands, grids_.MaxX, grids_.BandCount / 2);
   Complete(AnalysisStep::BandProfile);
 }

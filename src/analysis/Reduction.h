@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "AnalysisResult.h"
+#include "PassWorkers.h"
+#include "core/Extended.h"
 #include "core/FrameGrids.h"
 
 namespace earsight {
@@ -9,10 +13,12 @@ namespace earsight {
 // mode the half means, the gradient, the band profile and the band extremes,
 // ending in the weights or extremes that the cues are made from. It computes
 // only: drawing and sound are for whoever reads the result. A pass allocates
-// nothing and copies no grid.
+// nothing and copies no grid; its per-cell work is shared with one worker
+// thread made with the Reduction.
 class Reduction {
  public:
-  explicit Reduction(FrameGrids& grids);
+  // workers: the threads a pass may use, the calling one included.
+  explicit Reduction(FrameGrids& grids, unsigned workers = std::thread::hardware_concurrency());
 
   // One pass in mode 0..3 (any other mode ends after the brightness profile).
   // The program's errors do not escape: one ends the pass at the failing step,
@@ -38,6 +44,8 @@ class Reduction {
 
   FrameGrids& grids_;
   AnalysisResult result_;
+  PassWorkers workers_;
+  std::unique_ptr<Ext[]> quotients_;  // one per cell, for the frame mean
 };
 
 }  // namespace earsight

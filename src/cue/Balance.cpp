@@ -13,14 +13,14 @@ namespace {
 
 // A level beyond the 16-bit field is clamped into it however far beyond (a typed
 // volume of 1e19 included); only a value that is not finite is an error.
-uint16_t Level(long double value) {
-  if (std::isfinite(value) && value > 65535) return 65535;
-  if (std::isfinite(value) && value < 0) return 0;
+uint16_t Level(Ext value) {
+  if (IsFinite(value) && value > 65535) return 65535;
+  if (IsFinite(value) && value < 0) return 0;
   return ClampTo<uint16_t>(TruncChecked(value), 0, 65535);
 }
 
-void Split(long double total, double share, uint16_t& left, uint16_t& right) {
-  left = Level((1.0L - share) * total);
+void Split(Ext total, double share, uint16_t& left, uint16_t& right) {
+  left = Level((1 - static_cast<Ext>(share)) * total);
   right = Level(total * share);
 }
 
@@ -28,8 +28,8 @@ void Split(long double total, double share, uint16_t& left, uint16_t& right) {
 
 double RightShare(double w1, double w2) {
   if (w1 == 0 && w2 == 0) return 0.5;
-  const double x = StoreDouble(DivideChecked(w2, static_cast<long double>(w1) + w2));
-  return StoreDouble((std::sin(kPiExt * (static_cast<long double>(x) - 0.5L)) + 1.0L) * 0.5L);
+  const double x = StoreDouble(DivideChecked(w2, static_cast<Ext>(w1) + w2));
+  return StoreDouble((Sin(kPiExt * (static_cast<Ext>(x) - 0.5)) + 1) * 0.5);
 }
 
 Balance::Balance(WaveVolume& volume, ScrollBarModel& scrollBar1, SpinFieldModel& ddSpinEdit1)
@@ -37,8 +37,8 @@ Balance::Balance(WaveVolume& volume, ScrollBarModel& scrollBar1, SpinFieldModel&
 
 // The field's value brought into the range of a level: typed text is not
 // clamped until the field loses focus.
-long double Balance::UserLevel() const {
-  const long double value = ddSpinEdit1_.Value();
+Ext Balance::UserLevel() const {
+  const Ext value = ddSpinEdit1_.Value();
   if (value < 0) return 0;
   if (value > 65535) return 65535;
   return value;
@@ -46,7 +46,7 @@ long double Balance::UserLevel() const {
 
 void Balance::SetBalance(double w1, double w2) {
   const double e = RightShare(w1, w2);
-  const int position = static_cast<int>(TruncChecked(static_cast<long double>(scrollBar1_.Max()) * e));
+  const int position = static_cast<int>(TruncChecked(static_cast<Ext>(scrollBar1_.Max()) * e));
   {
     const QScopedValueRollback<bool> cue(cueMovesBar_, true);
     scrollBar1_.SetPosition(position);
@@ -56,33 +56,33 @@ void Balance::SetBalance(double w1, double w2) {
 
 void Balance::BalanceLevels(double w1, double w2, int32_t& left, int32_t& right) const {
   const double e = RightShare(w1, w2);
-  const long double half = UserLevel();
-  left = static_cast<int32_t>(TruncChecked((1.0L - e) * half));
+  const Ext half = UserLevel();
+  left = static_cast<int32_t>(TruncChecked((1 - static_cast<Ext>(e)) * half));
   right = static_cast<int32_t>(TruncChecked(half * e));
 }
 
 void Balance::DDSpinEdit1Change() {
   uint16_t l = 0, r = 0;
   GetWaveVolume(volume_, l, r);
-  const long double average = (static_cast<long double>(l) + r) * 0.5L;
-  const double share = average > 0 ? StoreDouble((r / 2.0L) / average) : 0.5;
-  const long double value = ddSpinEdit1_.Value();  // as typed: the levels are clamped, not the value
+  const Ext average = (static_cast<Ext>(l) + r) * 0.5;
+  const double share = average > 0 ? StoreDouble((static_cast<Ext>(r) / 2) / average) : 0.5;
+  const Ext value = ddSpinEdit1_.Value();  // as typed: the levels are clamped, not the value
   uint16_t left = 0, right = 0;
-  Split(value * 2.0L, share, left, right);
+  Split(value * 2, share, left, right);
   WriteUsersVolume(left, right);
 }
 
 void Balance::ScrollBar1Change() {
-  const double share = StoreDouble(static_cast<long double>(scrollBar1_.Position()) / scrollBar1_.Max());
+  const double share = StoreDouble(static_cast<Ext>(scrollBar1_.Position()) / scrollBar1_.Max());
   if (cueMovesBar_) return WriteCue(share);
   uint16_t left = 0, right = 0;
-  Split(UserLevel() * 2.0L, share, left, right);
+  Split(UserLevel() * 2, share, left, right);
   WriteUsersVolume(left, right);
 }
 
 void Balance::WriteCue(double share) {
   uint16_t left = 0, right = 0;
-  Split(muted_ ? 0.0L : UserLevel() * 2.0L, share, left, right);
+  Split(muted_ ? Ext(0) : UserLevel() * 2, share, left, right);
   SetWaveVolume(volume_, left, right);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/Extended.h"
 #include "platform/ControlModels.h"
 #include "platform/SpinFieldModel.h"
 #include "platform/WaveVolume.h"
@@ -54,7 +55,7 @@ class Balance {
   std::function<void(uint32_t)> OnUserVolume;
 
  private:
-  long double UserLevel() const;
+  Ext UserLevel() const;
   // A cue's balance: this share of the user's total, or silence while muted.
   void WriteCue(double share);
   void WriteUsersVolume(uint16_t left, uint16_t right);

@@ -10,7 +10,7 @@ namespace {
 // A level times a profile value, at extended precision, to the nearest integer
 // (ties to even); the field then limits it to its range.
 double ScaledLevel(int32_t level, double value) {
-  return static_cast<double>(RoundEvenChecked(static_cast<long double>(level) * value));
+  return static_cast<double>(RoundEvenChecked(static_cast<Ext>(level) * value));
 }
 
 }  // namespace

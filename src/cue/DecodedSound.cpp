@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/Errors.h"
+#include "core/Extended.h"
 
 namespace earsight {
 
@@ -83,12 +84,12 @@ int64_t CheckFormat(const QString& path, const SF_INFO& info, int64_t maxFrames)
                                 .arg(kMaxSoundRate));
   }
   if (!QFileInfo(path).isFile() || info.frames < 0) return 0;
-  const long double lengthAt44100 = std::ceil(static_cast<long double>(info.frames) * kRate / info.samplerate);
+  const Ext lengthAt44100 = Ceil(static_cast<Ext>(info.frames) * kRate / info.samplerate);
   if (lengthAt44100 > maxFrames) {
     throw Undecodable(path, QStringLiteral("it lasts %1, longer than the %2 a sound may last")
                                 .arg(Duration(info.frames, info.samplerate), Duration(maxFrames, kRate)));
   }
-  return static_cast<int64_t>(lengthAt44100);
+  return IntegralToInt64(lengthAt44100);
 }
 
 // Keeps decoded frames of one or two channels as 16-bit stereo at 44100 Hz,

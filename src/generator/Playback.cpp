@@ -63,7 +63,7 @@ int16_t* Playback::RightMono() const {
 int32_t Playback::MultiplierBlockBytes() const {
   // The field clamps when it loses the focus; a value read while it is being
   // typed may still be out of range.
-  const long double multiplier = std::clamp<long double>(panel_.DDSpinEdit1.Value(), 1.0L, 1024.0L);
+  const Ext multiplier = std::clamp<Ext>(panel_.DDSpinEdit1.Value(), 1, 1024);
   return static_cast<int32_t>(TruncChecked(multiplier)) << 10;
 }
 

@@ -7,35 +7,34 @@
 
 namespace earsight {
 
-bool PhaseSineIsNegative(long double phase);
+bool PhaseSineIsNegative(Ext phase);
 
 namespace {
 
 // Beyond this magnitude the sine of the phase is taken as 0, as the extended
 // precision sine instruction leaves such arguments unreduced.
-constexpr long double kSineArgumentLimit = 9223372036854775808.0L;  // 2^63
+constexpr Ext kSineArgumentLimit = ExtConstant(1, 63);
 
 // pi/2 in three parts, the first two with 33 significant bits, so that their
 // products with a quadrant count below 2^31 are exact in 64 bits.
-constexpr long double kHalfPi1 = 0xc90fdaa200000000p-63L;
-constexpr long double kHalfPi2 = 0x85a308d300000000p-97L;
-constexpr long double kHalfPi3 = 0x98cc51701b839a25p-132L;
-constexpr long double kTwoOverPi = 0xa2f9836e4e44152ap-64L;
-constexpr long double kQuarterPi = 0xc90fdaa22168c235p-64L;
-constexpr long double kReducedLimit = 2147483648.0L * 1.5L;  // below 2^31 quadrants
+constexpr Ext kHalfPi1 = ExtConstant(0xc90fdaa200000000, -63);
+constexpr Ext kHalfPi2 = ExtConstant(0x85a308d300000000, -97);
+constexpr Ext kHalfPi3 = ExtConstant(0x98cc51701b839a25, -132);
+constexpr Ext kTwoOverPi = ExtConstant(0xa2f9836e4e44152a, -64);
+constexpr Ext kQuarterPi = ExtConstant(0xc90fdaa22168c235, -64);
+constexpr Ext kReducedLimit = ExtConstant(3, 30);  // 1.5 * 2^31: below 2^31 quadrants
 
 // a + b = sum + error, exactly.
-void TwoSum(long double a, long double b, long double& sum, long double& error) {
+void TwoSum(Ext a, Ext b, Ext& sum, Ext& error) {
   sum = a + b;
-  const long double bb = sum - a;
+  const Ext bb = sum - a;
   error = (a - (sum - bb)) + (b - bb);
 }
 
-// Nearest integer, ties to even, under the default rounding mode: llrint is
-// nearbyint without its costly saving of the floating-point environment. The
-// mean of two 32-bit levels is far inside the 64-bit range.
-int16_t ToSample(long double mean) {
-  const long long rounded = std::llrint(mean);
+// Nearest integer, ties to even. The mean of two 32-bit levels is far inside
+// the 64-bit range.
+int16_t ToSample(Ext mean) {
+  const int64_t rounded = IntegralToInt64(RoundEven(mean));
   if (rounded < -32768) return -32768;
   if (rounded > 32767) return 32767;
   return static_cast<int16_t>(rounded);
@@ -44,34 +43,34 @@ int16_t ToSample(long double mean) {
 bool Sounds(int32_t shape) { return shape == kSine || shape == kSquare; }
 
 double AngularFrequency(int32_t frequency) {
-  return static_cast<double>(static_cast<long double>(frequency) * 2.0L * kPiExt);
+  return static_cast<double>(static_cast<Ext>(frequency) * 2 * kPiExt);
 }
 
 // A song's value in one channel from the sine of its phase.
-double ShapeValue(int32_t shape, int32_t level, long double s) {
-  if (shape == kSine) return static_cast<double>(static_cast<long double>(level) * s);
-  if (shape == kSquare) return s < 0.0L ? -static_cast<double>(level) : static_cast<double>(level);
+double ShapeValue(int32_t shape, int32_t level, Ext s) {
+  if (shape == kSine) return static_cast<double>(static_cast<Ext>(level) * s);
+  if (shape == kSquare) return s < 0 ? -static_cast<double>(level) : static_cast<double>(level);
   return 0.0;
 }
 
 // The sine of a song's phase at t, as far as its shape needs it: a square
 // needs only its sign, a silent song nothing.
-long double SongSine(int32_t shape, double w, double t) {
-  const long double phase = static_cast<long double>(w) * t;
+Ext SongSine(int32_t shape, double w, double t) {
+  const Ext phase = static_cast<Ext>(w) * t;
   if (shape == kSine) return PhaseSine(phase);
-  if (shape == kSquare) return PhaseSineIsNegative(phase) ? -1.0L : 1.0L;
-  return 0.0L;
+  if (shape == kSquare) return PhaseSineIsNegative(phase) ? Ext(-1) : Ext(1);
+  return Ext(0);
 }
 
-double SampleTime(long double start, int32_t i) {
+double SampleTime(Ext start, int32_t i) {
   // From the block's start, never summed sample by sample, so no error builds up.
-  return static_cast<double>(start + static_cast<long double>(i) / static_cast<long double>(kGeneratorSampleRate));
+  return static_cast<double>(start + static_cast<Ext>(i) / static_cast<Ext>(kGeneratorSampleRate));
 }
 
-double Milliseconds(double t) { return static_cast<double>(static_cast<long double>(t) * 1000.0L); }
+double Milliseconds(double t) { return static_cast<double>(static_cast<Ext>(t) * 1000); }
 
 int16_t Mean(double a, double b) {
-  return ToSample((static_cast<long double>(a) + static_cast<long double>(b)) / 2.0L);
+  return ToSample((static_cast<Ext>(a) + static_cast<Ext>(b)) / 2);
 }
 
 }  // namespace
@@ -82,51 +81,51 @@ namespace {
 // pi/4 < |phase| < kReducedLimit.
 struct Reduced {
   int64_t quadrant;
-  long double y, tail;
+  Ext y, tail;
 };
 
-Reduced Reduce(long double phase) {
-  const long long k = std::llrint(phase * kTwoOverPi);
-  const long double kk = static_cast<long double>(k);
-  const long double r = phase - kk * kHalfPi1;  // exact: the terms are within a factor of 2
-  long double hi, lo, hi2, lo2;
+Reduced Reduce(Ext phase) {
+  const int64_t k = IntegralToInt64(RoundEven(phase * kTwoOverPi));
+  const Ext kk = static_cast<Ext>(k);
+  const Ext r = phase - kk * kHalfPi1;  // exact: the terms are within a factor of 2
+  Ext hi, lo, hi2, lo2;
   TwoSum(r, -(kk * kHalfPi2), hi, lo);
   TwoSum(hi, -(kk * kHalfPi3), hi2, lo2);
-  const long double tails = lo + lo2;
-  const long double y = hi2 + tails;
+  const Ext tails = lo + lo2;
+  const Ext y = hi2 + tails;
   return {k & 3, y, tails - (y - hi2)};
 }
 
 }  // namespace
 
-long double PhaseSine(long double phase) {
-  const long double magnitude = std::fabs(phase);
-  if (magnitude >= kSineArgumentLimit) return 0.0L;
-  if (magnitude <= kQuarterPi || magnitude >= kReducedLimit) return std::sin(phase);
+Ext PhaseSine(Ext phase) {
+  const Ext magnitude = Abs(phase);
+  if (magnitude >= kSineArgumentLimit) return Ext(0);
+  if (magnitude <= kQuarterPi || magnitude >= kReducedLimit) return Sin(phase);
   // sinl of a reduced argument skips its own, far slower, reduction. The tail
   // is below 2^-60 |y|: its first-order term is all that counts.
   const Reduced r = Reduce(phase);
-  const long double y2 = r.y * r.y;
+  const Ext y2 = r.y * r.y;
   switch (r.quadrant) {
-    case 0: return std::sin(r.y) + r.tail * (1.0L - y2 / 2.0L);
-    case 1: return std::cos(r.y) - r.tail * r.y * (1.0L - y2 / 6.0L);
-    case 2: return -(std::sin(r.y) + r.tail * (1.0L - y2 / 2.0L));
-    default: return -(std::cos(r.y) - r.tail * r.y * (1.0L - y2 / 6.0L));
+    case 0: return Sin(r.y) + r.tail * (1 - y2 / 2);
+    case 1: return Cos(r.y) - r.tail * r.y * (1 - y2 / 6);
+    case 2: return -(Sin(r.y) + r.tail * (1 - y2 / 2));
+    default: return -(Cos(r.y) - r.tail * r.y * (1 - y2 / 6));
   }
 }
 
-bool PhaseSineIsNegative(long double phase) {
-  const long double magnitude = std::fabs(phase);
+bool PhaseSineIsNegative(Ext phase) {
+  const Ext magnitude = Abs(phase);
   if (magnitude >= kSineArgumentLimit) return false;
-  if (magnitude <= kQuarterPi) return phase < 0.0L;
-  if (magnitude >= kReducedLimit) return std::sin(phase) < 0.0L;
+  if (magnitude <= kQuarterPi) return phase < 0;
+  if (magnitude >= kReducedLimit) return Sin(phase) < 0;
   // sin(y + tail) has the sign of y + tail, cos of it is positive.
   const Reduced r = Reduce(phase);
-  const bool negativeY = r.y < 0.0L || (r.y == 0.0L && r.tail < 0.0L);
+  const bool negativeY = r.y < 0 || (r.y == 0 && r.tail < 0);
   switch (r.quadrant) {
     case 0: return negativeY;
     case 1: return false;
-    case 2: return !negativeY && !(r.y == 0.0L && r.tail == 0.0L);
+    case 2: return !negativeY && !(r.y == 0 && r.tail == 0);
     default: return true;
   }
 }
@@ -145,7 +144,7 @@ void SynthesizeBlock(int16_t* block, int32_t shape1, int32_t frequency1, int32_t
   }
   const double w1 = AngularFrequency(frequency1), w2 = AngularFrequency(frequency2);
   const int32_t m = wordCount / 2;
-  const long double start = clock;
+  const Ext start = clock;
   double t = clock;
   for (int32_t i = 0; i <= m; ++i) {
     t = SampleTime(start, i);
@@ -191,11 +190,11 @@ void SynthesizeStereoBlock(const GeneratorParameters& p, int16_t* stereo, int16_
     series2->Clear();
   }
   const int32_t m = wordCount / 2;
-  const long double start = leftClock;
+  const Ext start = leftClock;
   double t = leftClock;
   for (int32_t i = 0; i <= m; ++i) {
     t = SampleTime(start, i);
-    const long double s1 = SongSine(shape1, w1, t), s2 = SongSine(shape2, w2, t);
+    const Ext s1 = SongSine(shape1, w1, t), s2 = SongSine(shape2, w2, t);
     const double a = ShapeValue(shape1, right1, s1), b = ShapeValue(shape2, right2, s2);
     if (i < m) {
       stereo[2 * i] = Mean(ShapeValue(shape1, left1, s1), ShapeValue(shape2, left2, s2));

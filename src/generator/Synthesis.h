@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "GeneratorParameters.h"
+#include "core/Extended.h"
 
 namespace earsight {
 
@@ -15,9 +16,9 @@ inline constexpr int32_t kGeneratorSampleRate = 44100;
 enum WaveShape : int32_t { kSilence = 0, kSine = 1, kSquare = 2 };
 
 // sin(phase) in extended precision, 0 for a phase of 2^63 or more in magnitude.
-long double PhaseSine(long double phase);
+Ext PhaseSine(Ext phase);
 // Whether that sine is below 0, without computing it (what a square needs).
-bool PhaseSineIsNegative(long double phase);
+bool PhaseSineIsNegative(Ext phase);
 
 // The value of one waveform at time t (seconds): 0 for silence (and for any
 // code outside 0..2), level × sin(2πft) for a sine, ±level by the sign of that

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -298,13 +299,14 @@ TEST(SynthesizeBlock, SamplesEqualThoseOfSinlOfTheWholePhase) {
   }
 }
 
+#if LDBL_MANT_DIG == 64  // sinl is the reference where it is the x87's
 TEST(PhaseSine, AgreesWithSinlToTheLastBits) {
   // Phases from a quarter turn to the edge of the reduced range, densely near
   // multiples of pi/2, where the reduction cancels most.
   int64_t compared = 0;
   for (long double phase = 0.8L; phase < 3.0e9L; phase *= 1.0001L) {
     for (const long double p : {phase, -phase, std::nearbyint(phase / 1.5707963267948966L) * 1.5707963267948966L}) {
-      const long double expected = sinl(p), actual = PhaseSine(p);
+      const long double expected = sinl(p), actual = static_cast<long double>(PhaseSine(p));
       const long double ulp = std::nextafter(std::fabs(expected), 2.0L) - std::fabs(expected);
       ASSERT_LE(std::fabs(actual - expected), 2 * ulp) << static_cast<double>(p);
       ASSERT_EQ(std::signbit(actual), std::signbit(expected)) << static_cast<double>(p);
@@ -319,6 +321,7 @@ TEST(PhaseSine, AgreesWithSinlToTheLastBits) {
   EXPECT_FALSE(PhaseSineIsNegative(0.0L));
   EXPECT_TRUE(PhaseSineIsNegative(-1e-30L));
 }
+#endif
 
 }  // namespace
 }  // namespace earsight
