@@ -10,4 +10,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
-set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+# EARSIGHT_CROSS_PKG_CONFIG: scripts/cross-build.sh's pkg-config files for the
+# arm64 libraries whose -dev packages cannot be installed beside the native ones.
+set(ENV{PKG_CONFIG_LIBDIR} $ENV{EARSIGHT_CROSS_PKG_CONFIG}:/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)

@@ -7,10 +7,21 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "${1:-$here/packages.txt}")
 
+# A name without an architecture means the machine's own (or "all"): with
+# another architecture added, dpkg answers for every one installed.
+native="$(dpkg --print-architecture)"
+installed() {
+  local pkg="$1" arch status
+  while read -r arch status; do
+    [ "$status" = "installed" ] || continue
+    [[ "$pkg" == *:* ]] && return 0
+    [ "$arch" = "$native" ] || [ "$arch" = "all" ] && return 0
+  done < <(dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$pkg" 2>/dev/null || true)
+  return 1
+}
 missing=()
 for pkg in "${wanted[@]}"; do
-  status="$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)"
-  [ "$status" = "installed" ] || missing+=("$pkg")
+  installed "$pkg" || missing+=("$pkg")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -19,4 +30,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# --no-remove: a package of another architecture that cannot sit beside the
+# machine's own (a -dev package that is not multiarch) fails here instead of
+# quietly taking the native one away.
+$sudo apt-get install -y -qq --no-install-recommends --no-remove "${missing[@]}" >/dev/null
