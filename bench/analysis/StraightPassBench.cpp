@@ -2,10 +2,15 @@
 // threads) beside the same operations written straight on one core, in the
 // processor's long double and in the portable extended type, on the street
 // frame. Goals on a 2-core machine: the pass at most half the straight native
-// time; the portable type at most 8 times the native one.
+// time; the portable type at most 8 times the native one. Also the frame mean's
+// chain of additions alone: each rounds to double before the next may start, in
+// the frame's order, so no second core can shorten it, and every later step
+// needs its result; the pass cannot be faster than this chain plus half of the
+// rest.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "acquisition/BitmapFile.h"
 #include "acquisition/MainPanel.h"
@@ -78,6 +83,23 @@ int32_t StraightModeThree(FrameGrids& g) {
   }
   return columns;
 }
+
+#if LDBL_MANT_DIG == 64
+void BM_FrameMeanChainOneCore(benchmark::State& s) {
+  Frame& frame = TheFrame();
+  const FrameGrids& g = *frame.unit;
+  std::vector<long double> quotients;
+  for (int32_t y = 0; y <= g.MaxY; ++y)
+    for (int32_t x = 0; x <= g.MaxX; ++x)
+      quotients.push_back((static_cast<long double>(g.Pixels[x][y]) / (g.MaxX + 1)) / (g.MaxY + 1));
+  for (auto _ : s) {
+    double M = 0;
+    for (const long double q : quotients) M = static_cast<double>(M + q);
+    benchmark::DoNotOptimize(M);
+  }
+}
+BENCHMARK(BM_FrameMeanChainOneCore)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#endif
 
 void BM_ModeThreePass(benchmark::State& s) {
   Frame& frame = TheFrame();
