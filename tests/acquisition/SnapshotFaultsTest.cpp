@@ -1,14 +1,11 @@
 // A snapshot folder that cannot hold files: a plain file in its place, a folder
 // that cannot be made, and a real file system that is full.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "acquisition/FrameGrabber.h"
@@ -31,35 +28,9 @@ QString ErrorOf(Action action) {
   return QString();
 }
 
-// A tmpfs of 64 KiB mounted on a fresh folder for the test's life: smaller than
-// one frame, so the first snapshot fills it. Mounting needs root (as CI runs).
-class FullFileSystem {
- public:
-  FullFileSystem() {
-    path_ = root_.filePath(QStringLiteral("small"));
-    QDir().mkpath(path_);
-    if (::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, "size=64k") == 0) mounted_ = true;
-    else reason_ = QString::fromLocal8Bit(std::strerror(errno));
-  }
-  ~FullFileSystem() {
-    if (mounted_) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-  const QString& WhyNot() const { return reason_; }
-  const QString& Path() const { return path_; }
-  QStringList Files() const { return QDir(path_).entryList(QDir::Files | QDir::Hidden | QDir::System); }
-
- private:
-  QTemporaryDir root_;
-  QString path_;
-  QString reason_;
-  bool mounted_ = false;
-};
-
-#define REQUIRE_MOUNTED(fs)                                                                               \
-  if (!(fs).Mounted())                                                                                     \
-  GTEST_SKIP() << "cannot mount a small tmpfs here (" << (fs).WhyNot().toStdString()                      \
-               << "); the full-disk path needs root or CAP_SYS_ADMIN"
+// A disk of 64 KiB, smaller than one frame, so the first snapshot fills it.
+#define REQUIRE_MOUNTED(disk) \
+  if (!(disk).Mounted()) GTEST_SKIP() << (disk).WhyNot().toStdString()
 
 class SnapshotFaults : public ::testing::Test {
  protected:
@@ -132,7 +103,7 @@ TEST_F(SnapshotFaults, TheHeadlessRunNamesAFolderThatIsAFile) {
 }
 
 TEST_F(SnapshotFaults, ASnapshotOnAFullDiskSaysWhyAndLeavesNoFile) {
-  FullFileSystem full;
+  testing::SmallDisk full(64);
   REQUIRE_MOUNTED(full);
   SnapshotFolder folder(full.Path());
   auto grabber = Grabber(folder);
@@ -145,13 +116,13 @@ TEST_F(SnapshotFaults, ASnapshotOnAFullDiskSaysWhyAndLeavesNoFile) {
                   .arg(full.Path())
                   .toStdString())
         << attempt;
-    EXPECT_EQ(full.Files().join(QLatin1Char(',')).toStdString(), "") << attempt;
+    EXPECT_EQ(full.Entries().join(QLatin1Char(',')).toStdString(), "") << attempt;
   }
 }
 
 // An older snapshot of the same name survives a save that fails.
 TEST_F(SnapshotFaults, AFailedSaveKeepsTheFileItWouldHaveReplaced) {
-  FullFileSystem full;
+  testing::SmallDisk full(64);
   REQUIRE_MOUNTED(full);
   SnapshotFolder folder(full.Path());
   auto grabber = Grabber(folder);
@@ -166,7 +137,7 @@ TEST_F(SnapshotFaults, AFailedSaveKeepsTheFileItWouldHaveReplaced) {
   EXPECT_TRUE(ErrorOf([&] { grabber->SaveSnapshot(); }).endsWith(QLatin1String(": No space left on device")));
   ASSERT_TRUE(first.open(QIODevice::ReadOnly));
   EXPECT_EQ(first.readAll(), before);
-  EXPECT_EQ(full.Files().join(QLatin1Char(',')).toStdString(), "17.12.2026 - 09.05.07.bmp");
+  EXPECT_EQ(full.Entries().join(QLatin1Char(',')).toStdString(), "17.12.2026 - 09.05.07.bmp");
 }
 
 // A disk that runs out in the last kilobyte of the picture: the end of the file
@@ -189,7 +160,7 @@ TEST_F(SnapshotFaults, ADiskThatFillsInTheLastKilobyteIsReported) {
 // Once on a full disk: the error box gives the reason, the handler ends at the
 // snapshot (no analysis, no cue), and the next Once still runs.
 TEST_F(SnapshotFaults, OnceOnAFullDiskEndsAtTheSnapshotWithTheReason) {
-  FullFileSystem full;
+  testing::SmallDisk full(64);
   REQUIRE_MOUNTED(full);
   testing::RecordingMessages messages;
   testing::ManualAudioBackend audio;
@@ -208,7 +179,7 @@ TEST_F(SnapshotFaults, OnceOnAFullDiskEndsAtTheSnapshotWithTheReason) {
     EXPECT_TRUE(messages.errors.back().endsWith(QLatin1String(".bmp\": No space left on device.")))
         << messages.errors.back().toStdString();
     EXPECT_EQ(analysed, 0);
-    EXPECT_EQ(full.Files().join(QLatin1Char(',')).toStdString(), "");
+    EXPECT_EQ(full.Entries().join(QLatin1Char(',')).toStdString(), "");
     session.Guarded([&] { session.Button2Click(); });  // Stop, as the caption now says
   }
 }
