@@ -1,6 +1,5 @@
 # What `cmake --install` puts where (GNUInstallDirs), and the Debian package
 # that scripts/package.sh makes of it with CPack.
-set(EARSIGHT_APP_ID io.github.earsight.Earsight)
 set(packaging_src "${PROJECT_SOURCE_DIR}/packaging")
 set(packaging_out "${PROJECT_BINARY_DIR}/packaging")
 

@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("earsight"));
   QApplication::setOrganizationName(QStringLiteral("earsight"));
   QApplication::setQuitOnLastWindowClosed(false);
+  // Wayland compositors find the window's icon and name through its entry.
+  QApplication::setDesktopFileName(QStringLiteral(EARSIGHT_APP_ID));
   earsight::Program program(options);
   program.Show();
   return QApplication::exec();
