@@ -1,5 +1,5 @@
 // earsight run [--source FILE|URL|gst:PIPELINE|camera|fallback] [--mode 0..3] [--ticks N]
-//              [--time-step MS] [--once] [--audio-out FILE.wav] [--snapshot-dir DIR]
+//              [--forever] [--time-step MS] [--once] [--audio-out FILE.wav] [--snapshot-dir DIR]
 //
 // The acquisition cycle without a window, through the same handlers the main
 // window's buttons and timer call, reported as one JSON line per event.
@@ -34,7 +34,7 @@ namespace earsight {
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: earsight run [--source SOURCE] [--mode N] [--ticks N]\n"
+    "Usage: earsight run [--source SOURCE] [--mode N] [--ticks N | --forever]\n"
     "                    [--time-step MS] [--once] [--audio-out FILE.wav]\n"
     "                    [--snapshot-dir DIR]\n"
     "\n"
@@ -64,6 +64,8 @@ constexpr char kHelp[] =
     "                      3        seven bird pulses per frame\n"
     "  --ticks N         timer ticks before Stop, 0..100000 (default 10); the\n"
     "                    first comes 2 s after Start, then one per time step\n"
+    "  --forever         no limit of ticks: runs until it is stopped (Ctrl-C,\n"
+    "                    SIGTERM, SIGHUP)\n"
     "  --time-step MS    the time step field, in ms (default 300)\n"
     "  --once            one Once instead of Start, ticks and Stop\n"
     "  --audio-out FILE  write everything played to FILE.wav (16-bit stereo,\n"
@@ -72,7 +74,8 @@ constexpr char kHelp[] =
     "  --snapshot-dir D  folder of the fallback frame and the snapshots\n"
     "\n"
     "Output: one JSON object a line for Start (\"event\": \"start\"), each tick\n"
-    "(\"tick\"), Once (\"once\") and Stop (\"stop\"), with \"tick\" (0 but for ticks),\n"
+    "(\"tick\"), Once (\"once\") and Stop (\"stop\"), with \"mode\" (the analysis mode\n"
+    "then, 0..3), \"tick\" (0 but for ticks),\n"
     "\"ms\" (milliseconds since the run began: frame ms x 44.1 of the WAV file),\n"
     "MaxX, MaxY, \"latency_ms\" (frame to first cue sample, or null),\n"
     "\"fallback\" (whether the frame last grabbed came from the fallback file),\n"
@@ -93,6 +96,7 @@ struct RunOptions {
   bool fallback = false;
   int mode = 3;
   int ticks = 10;
+  bool endless = false;  // --forever
   double timeStep = 300;
   bool once = false;
   QString audioOut;
@@ -103,6 +107,9 @@ struct RunOptions {
 QString Read(const CommandLine& line, RunOptions& options) {
   if (!line.Positional().isEmpty()) return QStringLiteral("unexpected argument '%1'").arg(line.Positional().first());
   options.once = line.IsSet("once");
+  options.endless = line.IsSet("forever");
+  if (options.endless && !line.Values("ticks").isEmpty()) return QStringLiteral("--forever takes no --ticks");
+  if (options.endless && options.once) return QStringLiteral("--forever takes no --once");
   for (const QString& value : line.Values("source")) {
     if (value.isEmpty()) return QStringLiteral("--source needs a value");
     options.fallback = value == QLatin1String("fallback");
@@ -226,8 +233,8 @@ class Run {
       if (session_.State().once == OnceState::Playing) Handle("stop", 0, [this] { session_.Button2Click(); });
     } else {
       Handle("start", 0, [this] { session_.Button1Click(); });
-      if (session_.Timer1().Enabled() && options_.ticks > 0)
-        WaitUntil([this] { return ticks_ >= options_.ticks || soundFailed_; }, -1);
+      if (session_.Timer1().Enabled() && (options_.endless || options_.ticks > 0))
+        WaitUntil([this] { return TicksDone() || soundFailed_; }, -1);
       // The acquisitions are done; what they started plays out before Stop,
       // which would halt the tram sound.
       session_.Timer1().SetEnabled(false);
@@ -243,6 +250,7 @@ class Run {
 
  private:
   bool Interrupted() const { return signals_.Signal() != 0; }
+  bool TicksDone() const { return !options_.endless && ticks_ >= options_.ticks; }
   bool RecordingFailed() const { return recording_ != nullptr && recording_->Failed(); }
   // Whether the run stops before its work is done.
   bool Ended() const { return Interrupted() || lines_.Broken() || RecordingFailed(); }
@@ -274,12 +282,12 @@ class Run {
 
   // A tick the session ran (the ones the cycle drops while busy are no ticks of the run).
   void Ticked() {
-    if (ticks_ >= options_.ticks) return;
+    if (TicksDone()) return;
     ticks_ += 1;
     if (!error_.isNull()) failed_ = true;
     Report("tick", ticks_);
     Forget();
-    if (ticks_ >= options_.ticks) {
+    if (TicksDone()) {
       session_.Timer1().SetEnabled(false);
       loop_.quit();
     }
@@ -304,7 +312,9 @@ class Run {
   void Report(const char* event, int tick) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin_).count();
     JsonWriter json(JsonWriter::Layout::Inline);
+    const int mode = ModeIndex(session_.Mode());
     json.Key("event").String(QLatin1String(event));
+    json.Key("mode").Integer(mode);
     json.Key("tick").Integer(tick);
     json.Key("ms").Number(ms);
     json.Key("MaxX").Integer(session_.unit().MaxX);
@@ -321,7 +331,7 @@ class Run {
     json.Key("error");
     if (const QString error = ErrorToReport(); error.isNull()) json.Null();
     else json.String(error);
-    if (options_.mode == 3) {
+    if (mode == 3) {
       json.Key("birds").BeginArray();
       for (const BirdBand& band : bands_) WriteBirdBand(json, band);
       json.End();
@@ -402,8 +412,10 @@ class Run {
 
 // The longest a run's WAV file may grow: the ticks as planned, and hours to
 // spare for late ticks and the sound played out after them. A run that may
-// outgrow a plain WAV file (about 6.7 hours) is written as RF64.
+// outgrow a plain WAV file (about 6.7 hours), as one without end may, is
+// written as RF64.
 int64_t MostFrames(const RunOptions& options) {
+  if (options.endless) return INT64_MAX;
   constexpr double kSpareMs = 4 * 3600 * 1000.0;
   const double plannedMs = options.once ? 0 : 2000 + options.ticks * options.timeStep;
   return static_cast<int64_t>((plannedMs + kSpareMs) * kSampleRate / 1000);
@@ -412,7 +424,7 @@ int64_t MostFrames(const RunOptions& options) {
 }  // namespace
 
 int RunRun(const QStringList& args) {
-  CommandLine line({"source=", "mode=", "ticks=", "time-step=", "once", "audio-out=", "snapshot-dir=", "h", "help"});
+  CommandLine line({"source=", "mode=", "ticks=", "forever", "time-step=", "once", "audio-out=", "snapshot-dir=", "h", "help"});
   const std::optional<UsageError> misuse = line.Parse(args);
   if (line.WantsHelp()) {
     std::fputs(kHelp, stdout);

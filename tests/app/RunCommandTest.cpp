@@ -24,6 +24,8 @@
 #include "support/SmallDisk.h"
 #include "support/WavFile.h"
 
+#include <sndfile.h>
+
 namespace earsight {
 namespace {
 
@@ -706,6 +708,45 @@ TEST_F(RunCommand, AFullDiskEndsTheRunAtOnceAndLeavesTheEarlierFile) {
   EXPECT_TRUE(result.err.contains(QStringLiteral("earsight run: ") + reason)) << result.err.toStdString();
   EXPECT_EQ(disk.Entries(), QStringList{QStringLiteral("run.wav")});
   EXPECT_EQ(disk.Contents(QStringLiteral("run.wav")), before);
+}
+
+// --forever has no last tick: it goes on past the ticks a plain run would
+// stop at, until it is stopped as any run is, with every line in its mode and
+// its file complete, written as RF64 since it may outgrow a plain WAV file.
+TEST_F(RunCommand, AForeverRunGoesOnUntilItIsStopped) {
+  for (const char* mode : {"0", "3"}) {
+    SCOPED_TRACE(mode);
+    Start(QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--forever"),
+                      QStringLiteral("--mode"), QLatin1String(mode), QStringLiteral("--time-step"), QStringLiteral("20"),
+                      QStringLiteral("--audio-out"), File("forever.wav")} +
+          Snapshots());
+    ASSERT_TRUE(ReadUntil([](const QJsonObject& line) { return line[QLatin1String("tick")].toInt() == 12; }))
+        << read.toStdString() << process.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const Result result = Finish();
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
+    std::vector<QJsonObject> lines;
+    for (const QByteArray& line : read.split('\n'))
+      if (!line.isEmpty()) lines.push_back(QJsonDocument::fromJson(line).object());
+    lines.insert(lines.end(), result.lines.begin(), result.lines.end());
+    ASSERT_GE(lines.size(), 14u);
+    EXPECT_EQ(lines.front()[QLatin1String("event")].toString(), QStringLiteral("start"));
+    EXPECT_EQ(lines.back()[QLatin1String("event")].toString(), QStringLiteral("stop"));
+    for (const QJsonObject& line : lines) EXPECT_EQ(line[QLatin1String("mode")].toInt(-1), QString(QLatin1String(mode)).toInt());
+    const testing::WavFile wav = ReadWav(File("forever.wav"));
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+    QString why;
+    EXPECT_TRUE(testing::HeaderSizesMatch(File("forever.wav"), &why)) << why.toStdString();
+    read.clear();
+  }
+  const QStringList misuses[] = {{QStringLiteral("--forever"), QStringLiteral("--ticks"), QStringLiteral("5")},
+                                 {QStringLiteral("--forever"), QStringLiteral("--once")}};
+  for (const QStringList& args : misuses) {
+    const Result result = Run(args);
+    EXPECT_EQ(result.status, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(result.lines.empty());
+  }
 }
 
 }  // namespace
