@@ -65,7 +65,8 @@ Program::Program(const ProgramOptions& options)
   form1->OnButton3Click = [this] { Button3Click(); };
   form1->OnClose = [this] {
     form2->close();
-    QApplication::quit();
+    if (OnQuit) OnQuit();
+    else QApplication::quit();
   };
   WireSession(options);
   WireAccess(options);

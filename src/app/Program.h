@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,12 @@ class Program {
   QString ExplainLastCue() const;
   // The program's own capture driver; null when options replaced it.
   GstCaptureDriver* captureDriver() { return ownDriver_.get(); }
+  // Whether announcements are spoken now (the speech key turns them on and off).
+  bool Speaking() const { return announcer_.Enabled(); }
+
+  // What the main window's closing and the quit key end: the application's
+  // event loop when null.
+  std::function<void()> OnQuit;
 
  private:
   std::unique_ptr<MessageSink> ownMessages_;

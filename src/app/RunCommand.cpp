@@ -1,8 +1,10 @@
 // earsight run [--source FILE|URL|gst:PIPELINE|camera|fallback] [--mode 0..3] [--ticks N]
 //              [--forever] [--time-step MS] [--once] [--audio-out FILE.wav] [--snapshot-dir DIR]
+//              [--input-device PATH|auto] [--grab]
 //
 // The acquisition cycle without a window, through the same handlers the main
-// window's buttons and timer call, reported as one JSON line per event.
+// window's buttons and timer call, reported as one JSON line per event; the
+// keys of screen-off use act as they do in the windows.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,8 +25,11 @@
 
 #include "Commands.h"
 #include "HeadlessParts.h"
+#include "InputDeviceKeys.h"
 #include "JsonWriter.h"
 #include "Program.h"
+#include "ScreenOffKeys.h"
+#include "TerminalKeys.h"
 #include "audio/PacedClockBackend.h"
 #include "audio/WavWriter.h"
 #include "platform/MessageSink.h"
@@ -36,7 +41,7 @@ namespace {
 constexpr char kHelp[] =
     "Usage: earsight run [--source SOURCE] [--mode N] [--ticks N | --forever]\n"
     "                    [--time-step MS] [--once] [--audio-out FILE.wav]\n"
-    "                    [--snapshot-dir DIR]\n"
+    "                    [--snapshot-dir DIR] [--input-device PATH|auto [--grab]]\n"
     "\n"
     "Runs the acquisition cycle without a window, exactly as the main window's\n"
     "buttons run it: Start, N timer ticks, Stop (or one Once), and plays the cues.\n"
@@ -72,6 +77,16 @@ constexpr char kHelp[] =
     "                    44100 Hz, in real time) instead of the sound device;\n"
     "                    FILE appears when complete (RF64 if it may pass 4 GiB)\n"
     "  --snapshot-dir D  folder of the fallback frame and the snapshots\n"
+    "  --input-device P  also take the keys from a Linux input device (a keyboard,\n"
+    "                    keypad or headset): its /dev/input/event* path, a file or\n"
+    "                    pipe of input_event records, or 'auto' for every device\n"
+    "                    with media or keypad keys; it needs the 'input' group\n"
+    "  --grab            take the input device's keys from the other programs\n"
+    "\n"
+    "Keys, from the terminal when standard input is one, and from the input device:\n"
+    "%1"
+    "They act as in the windows; the quit key ends the run as Ctrl-C does, with\n"
+    "status 0. A run with --ticks or --once still ends when its work is done.\n"
     "\n"
     "Output: one JSON object a line for Start (\"event\": \"start\"), each tick\n"
     "(\"tick\"), Once (\"once\") and Stop (\"stop\"), with \"mode\" (the analysis mode\n"
@@ -85,10 +100,16 @@ constexpr char kHelp[] =
     "(the balance) and \"volume\" [left, right], in mode 3 \"birds\": the bands\n"
     "played, each with band, MaxCol, MinCol, L1, R1, L2, R2, se1LLev, se1RLev,\n"
     "se2LLev, se2RLev, seLfreq, seRfreq. Errors also go to stderr.\n"
+    "A key gives the line of what it did: \"start\", \"stop\" or \"once\" as above, and\n"
+    "\"mode\" (next or previous mode), \"volume\", \"balance\", \"mute\" and \"speech\",\n"
+    "which carry, instead of the analysis, the settings after the key:\n"
+    "\"DDSpinEdit1\" (the volume field), \"ScrollBar1\", \"volume\" [left, right],\n"
+    "\"muted\" and \"speech\" (true or false).\n"
     "\n"
-    "Exit status: 0 all went well, 1 a handler ended with an error, the sound could\n"
-    "not be played (no sound server, or it failed during the run, which ends it),\n"
-    "the WAV file or the output could not be written, 2 bad usage, 128 + the\n"
+    "Exit status: 0 all went well (also when the quit key ended it), 1 a handler\n"
+    "ended with an error, the sound could not be played (no sound server, or it\n"
+    "failed during the run, which ends it), the WAV file or the output could not\n"
+    "be written, 2 bad usage or an input device that cannot be read, 128 + the\n"
     "signal when interrupted, 141 when the reader of the output left.\n";
 
 struct RunOptions {
@@ -101,6 +122,7 @@ struct RunOptions {
   bool once = false;
   QString audioOut;
   QString snapshotDir;
+  InputDeviceOptions inputDevice;  // no device when its path is empty
 };
 
 // Fills options from a parsed command line; returns an error text for bad usage.
@@ -129,6 +151,13 @@ QString Read(const CommandLine& line, RunOptions& options) {
     options.audioOut = value;
   }
   for (const QString& value : line.Values("snapshot-dir")) options.snapshotDir = value;
+  for (const QString& value : line.Values("input-device")) {
+    if (value.isEmpty()) return QStringLiteral("--input-device needs a path or 'auto'");
+    options.inputDevice.device = value;
+  }
+  options.inputDevice.grab = line.IsSet("grab");
+  if (options.inputDevice.grab && options.inputDevice.device.isEmpty())
+    return QStringLiteral("--grab needs --input-device");
   return {};
 }
 
@@ -196,6 +225,21 @@ class EventLines {
   int failure_ = 0;  // errno of the failed write
 };
 
+// The event of the line a key that changes a setting gives; null for other keys.
+const char* SettingEvent(KeyAction action) {
+  constexpr struct {
+    KeyAction action;
+    const char* event;
+  } kEvents[] = {
+      {KeyAction::NextMode, "mode"},         {KeyAction::PreviousMode, "mode"},  {KeyAction::VolumeUp, "volume"},
+      {KeyAction::VolumeDown, "volume"},     {KeyAction::BalanceLeft, "balance"}, {KeyAction::BalanceRight, "balance"},
+      {KeyAction::Mute, "mute"},             {KeyAction::ToggleSpeech, "speech"},
+  };
+  for (const auto& entry : kEvents)
+    if (entry.action == action) return entry.event;
+  return nullptr;
+}
+
 class Run {
  public:
   // clock: the WAV file's clock, whose frame 0 is the run's beginning, and
@@ -214,6 +258,10 @@ class Run {
     QObject::connect(&session_, &Session::soundFailed, &loop_, [this](const QString& message) { SoundFailed(message); });
     QObject::connect(&session_, &Session::tickDone, &loop_, [this] { Ticked(); });
     signals_.OnInterrupt = [this] { loop_.quit(); };
+    program.OnQuit = [this] {
+      quit_ = true;
+      loop_.quit();
+    };
     if (GstCaptureDriver* driver = program.captureDriver()) {
       QObject::connect(driver, &GstCaptureDriver::sourceLost, &loop_, [](const QString& why) {
         std::fprintf(stderr, "earsight run: source lost (%s); analysing the fallback frame\n", qPrintable(why));
@@ -227,22 +275,24 @@ class Run {
     session_.SetMode(ModeFromIndex(options_.mode));
     session_.panel().DDSpinEdit2.SetValue(options_.timeStep);
     Handle("start-up", 0, [this] { session_.FormShow(); }, false);
+    if (!ReadKeys()) return 2;
     if (options_.once) {
       Handle("once", 0, [this] { session_.Button2Click(); });
       Drain(false);
       if (session_.State().once == OnceState::Playing) Handle("stop", 0, [this] { session_.Button2Click(); });
     } else {
       Handle("start", 0, [this] { session_.Button1Click(); });
-      if (session_.Timer1().Enabled() && (options_.endless || options_.ticks > 0))
+      if (options_.endless || (session_.Timer1().Enabled() && options_.ticks > 0))
         WaitUntil([this] { return TicksDone() || soundFailed_; }, -1);
       // The acquisitions are done; what they started plays out before Stop,
       // which would halt the tram sound.
       session_.Timer1().SetEnabled(false);
       Drain(false);
-      Handle("stop", 0, [this] { session_.Button1Click(); });
+      // A key may have stopped it already.
+      if (session_.State().run == RunState::Repeating) Handle("stop", 0, [this] { session_.Button1Click(); });
     }
     // A stopped run keeps in its file the sound that was playing as it stopped.
-    if (Interrupted() || lines_.Broken()) Drain(true);
+    if (Interrupted() || quit_ || lines_.Broken()) Drain(true);
     if (Interrupted()) return 128 + signals_.Signal();
     if (lines_.Broken()) return lines_.Status();
     return failed_ || RecordingFailed() ? 1 : 0;
@@ -253,7 +303,54 @@ class Run {
   bool TicksDone() const { return !options_.endless && ticks_ >= options_.ticks; }
   bool RecordingFailed() const { return recording_ != nullptr && recording_->Failed(); }
   // Whether the run stops before its work is done.
-  bool Ended() const { return Interrupted() || lines_.Broken() || RecordingFailed(); }
+  bool Ended() const { return Interrupted() || quit_ || lines_.Broken() || RecordingFailed(); }
+
+  // From here on a key can act; false, with the reason on stderr, when the
+  // input device cannot be read: the terminal's keys when standard input is
+  // one, and the input device's when one is given.
+  bool ReadKeys() {
+    terminal_ = std::make_unique<TerminalKeys>();
+    QObject::connect(terminal_.get(), &TerminalKeys::keyAction, &loop_, [this](KeyAction action) { Key(action); });
+    if (options_.inputDevice.device.isEmpty()) return true;
+    devices_ = std::make_unique<InputDeviceKeys>(options_.inputDevice);
+    QObject::connect(devices_.get(), &InputDeviceKeys::keyAction, &loop_, [this](KeyAction action) { Key(action); });
+    QObject::connect(devices_.get(), &InputDeviceKeys::message, &loop_, [](const QString& line) {
+      std::fprintf(stderr, "earsight run: %s\n", qPrintable(line));
+    });
+    QString error;
+    if (devices_->Start(&error)) return true;
+    std::fprintf(stderr, "earsight run: %s\n", qPrintable(error));
+    return false;
+  }
+
+  // A key through the program, as the windows take it, and the line of what it did.
+  void Key(KeyAction action) {
+    if (Ended()) return;
+    const SessionState before = session_.State();
+    const char* event = SettingEvent(action);
+    Line kind = Line::Settings;
+    switch (action) {
+      case KeyAction::OpenGenerator:
+      case KeyAction::GeneratorPlay:
+      case KeyAction::CloseGenerator:
+        return;  // there is no generator window here
+      case KeyAction::StartStop:
+        event = before.run == RunState::Idle ? "start" : "stop";
+        kind = Line::Analysis;
+        break;
+      case KeyAction::Once:
+        event = before.once == OnceState::Playing ? "stop" : "once";
+        kind = Line::Analysis;
+        break;
+      default:
+        break;
+    }
+    Forget();
+    program_.Act(action);
+    if (!error_.isNull()) failed_ = true;
+    if (event != nullptr) Report(event, 0, kind);
+    Forget();
+  }
 
   // The generator's device message is this event's error, as a handler's error would be.
   void GeneratorRefused(const QString& message) {
@@ -309,7 +406,10 @@ class Run {
     Forget();
   }
 
-  void Report(const char* event, int tick) {
+  // What a line carries after the fields every line has.
+  enum class Line { Analysis, Settings };
+
+  void Report(const char* event, int tick, Line kind = Line::Analysis) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin_).count();
     JsonWriter json(JsonWriter::Layout::Inline);
     const int mode = ModeIndex(session_.Mode());
@@ -331,7 +431,13 @@ class Run {
     json.Key("error");
     if (const QString error = ErrorToReport(); error.isNull()) json.Null();
     else json.String(error);
-    if (mode == 3) {
+    if (kind == Line::Settings) {
+      json.Key("DDSpinEdit1").Number(session_.panel().DDSpinEdit1.Value());
+      json.Key("ScrollBar1").Integer(session_.panel().ScrollBar1.Position());
+      json.Key("volume").BeginArray().Integer(session_.volume().Left()).Integer(session_.volume().Right()).End();
+      json.Key("muted").Bool(session_.balance().Muted());
+      json.Key("speech").Bool(program_.Speaking());
+    } else if (mode == 3) {
       json.Key("birds").BeginArray();
       for (const BirdBand& band : bands_) WriteBirdBand(json, band);
       json.End();
@@ -398,6 +504,10 @@ class Run {
   const WavWriter* recording_;
   const std::chrono::steady_clock::time_point begin_;
   SignalWatch signals_;
+  // After signals_: the terminal's mode is restored by this reader, not by a handler of its own.
+  std::unique_ptr<TerminalKeys> terminal_;
+  std::unique_ptr<InputDeviceKeys> devices_;
+  bool quit_ = false;  // by the quit key
   EventLines lines_;
   bool recordingReported_ = false;
   QEventLoop loop_;
@@ -424,10 +534,12 @@ int64_t MostFrames(const RunOptions& options) {
 }  // namespace
 
 int RunRun(const QStringList& args) {
-  CommandLine line({"source=", "mode=", "ticks=", "forever", "time-step=", "once", "audio-out=", "snapshot-dir=", "h", "help"});
+  CommandLine line({"source=", "mode=", "ticks=", "forever", "time-step=", "once", "audio-out=", "snapshot-dir=",
+                    "input-device=", "grab", "h", "help"});
   const std::optional<UsageError> misuse = line.Parse(args);
   if (line.WantsHelp()) {
-    std::fputs(kHelp, stdout);
+    std::fputs(qPrintable(QString::fromUtf8(kHelp).arg(ScreenOffKeyHelpLines().join(QLatin1Char('\n')) + QLatin1Char('\n'))),
+               stdout);
     return 0;
   }
   RunOptions options;

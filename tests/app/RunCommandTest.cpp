@@ -2,7 +2,13 @@
 // status and the WAV file of everything it played.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/input.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +20,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -747,6 +754,150 @@ TEST_F(RunCommand, AForeverRunGoesOnUntilItIsStopped) {
     EXPECT_EQ(result.status, 2) << args.join(' ').toStdString();
     EXPECT_TRUE(result.lines.empty());
   }
+}
+
+// A run driven by keys: it starts its keys' reader, writes them, and waits on
+// the lines they give, never on the clock.
+class KeyedRun : public RunCommand {
+ protected:
+  // The next line of this event (the very next line when `next`); empty when
+  // the run ended first, or a thousand lines of others came.
+  QJsonObject Await(const char* event, bool next = false) {
+    QJsonObject found;
+    int lines = 0;
+    const bool seen = ReadUntil([&](const QJsonObject& line) {
+      if (line[QLatin1String("event")].toString() == QLatin1String(event)) found = line;
+      return !found.isEmpty() || next || ++lines == 1000;
+    });
+    EXPECT_TRUE(seen && !found.isEmpty()) << "no \"" << event << "\" line " << (next ? "next" : "") << " after: "
+                                          << read.right(2000).toStdString()
+                                          << process.readAllStandardError().toStdString();
+    return found;
+  }
+  QStringList Args() {
+    return QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--forever"),
+                       QStringLiteral("--mode"), QStringLiteral("3"), QStringLiteral("--time-step"), QStringLiteral("50"),
+                       QStringLiteral("--audio-out"), File("keys.wav")} +
+           Snapshots();
+  }
+  // Quit by key: status 0, nothing on stderr, and the file whole.
+  void ExpectQuitCleanly() {
+    const Result result = Finish();
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, QString());
+    const testing::WavFile wav = ReadWav(File("keys.wav"));
+    EXPECT_TRUE(wav.ok);
+    EXPECT_GT(wav.samples.size(), 0u);
+    QString why;
+    EXPECT_TRUE(testing::HeaderSizesMatch(File("keys.wav"), &why)) << why.toStdString();
+  }
+};
+
+int Mode(const QJsonObject& line) { return line[QLatin1String("mode")].toInt(-1); }
+
+// The terminal's keys as a user presses them: the run starts by itself, space
+// stops and starts it, n goes to the next mode (3 wraps to 0), which the next
+// ticks carry, - and m change the sound, o takes one acquisition, q quits. The
+// terminal's own mode comes back.
+TEST_F(KeyedRun, TheTerminalsKeysDriveTheRun) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+  Start(Args());
+  const auto press = [&](const char* keys) {
+    ASSERT_EQ(::write(master, keys, std::strlen(keys)), static_cast<ssize_t>(std::strlen(keys)));
+  };
+
+  EXPECT_EQ(Mode(Await("start")), 3);
+  EXPECT_EQ(Await("tick")[QLatin1String("birds")].toArray().size(), 7);
+  termios during{};
+  ASSERT_EQ(::tcgetattr(slave, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "keys one at a time, unechoed";
+  press(" ");
+  const QJsonObject stopped = Await("stop");
+  EXPECT_TRUE(stopped[QLatin1String("error")].isNull());
+  press(" ");
+  Await("start", true);  // no tick after Stop
+  press("n");
+  const QJsonObject mode = Await("mode");
+  EXPECT_EQ(Mode(mode), 0);
+  EXPECT_FALSE(mode.contains(QLatin1String("birds")));
+  const QJsonObject tick = Await("tick");
+  EXPECT_EQ(Mode(tick), 0);
+  EXPECT_TRUE(tick[QLatin1String("ScrollBar1")].isDouble()) << "a tram mode's tick";
+  press(" -");
+  Await("stop");
+  const QJsonObject volume = Await("volume", true);
+  EXPECT_LT(volume[QLatin1String("DDSpinEdit1")].toDouble(), mode[QLatin1String("DDSpinEdit1")].toDouble());
+  EXPECT_FALSE(volume[QLatin1String("muted")].toBool());
+  press("m");
+  EXPECT_TRUE(Await("mute", true)[QLatin1String("muted")].toBool());
+  press("m");
+  EXPECT_FALSE(Await("mute", true)[QLatin1String("muted")].toBool());
+  press("o");
+  const QJsonObject once = Await("once", true);
+  EXPECT_EQ(Mode(once), 0);
+  EXPECT_TRUE(once[QLatin1String("latency_ms")].isDouble()) << "a cue was given";
+  press("q");
+  ExpectQuitCleanly();
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_TRUE(std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(before.c_cc)));
+  ::close(master);
+  ::close(slave);
+}
+
+// A headset's keys, recorded and fed through a pipe: play/pause stops and
+// starts, next track changes the mode, the volume keys change the volume, and
+// the quit key ends the run.
+TEST_F(KeyedRun, AnInputDevicesKeysDriveTheRun) {
+  const QString fifo = File("keys.fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // Held open for writing before the run opens it, so that it never reads an end.
+  const int pipe = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  Start(Args() + QStringList{QStringLiteral("--input-device"), fifo});
+  const auto press = [&](uint16_t code) {
+    input_event records[3]{};
+    records[0].type = records[1].type = EV_KEY;
+    records[0].code = records[1].code = code;
+    records[0].value = 1;  // pressed, then released
+    records[2].type = EV_SYN;
+    ASSERT_EQ(::write(pipe, records, sizeof records), static_cast<ssize_t>(sizeof records));
+  };
+  Await("start");
+  Await("tick");
+  press(KEY_PLAYPAUSE);
+  Await("stop");
+  press(KEY_PLAYPAUSE);
+  Await("start");
+  press(KEY_NEXTSONG);
+  EXPECT_EQ(Mode(Await("mode")), 0);
+  EXPECT_EQ(Mode(Await("tick")), 0);
+  press(KEY_VOLUMEDOWN);
+  const double lowered = Await("volume")[QLatin1String("DDSpinEdit1")].toDouble();
+  press(KEY_VOLUMEUP);
+  const QJsonObject raised = Await("volume");
+  EXPECT_GT(raised[QLatin1String("DDSpinEdit1")].toDouble(), lowered);
+  EXPECT_EQ(raised[QLatin1String("volume")].toArray().size(), 2);
+  press(KEY_Q);
+  ExpectQuitCleanly();
+  ::close(pipe);
+}
+
+// A device that cannot be read is unreadable input: said in one line, before
+// anything runs; --grab alone is bad usage.
+TEST_F(KeyedRun, AnInputDeviceThatCannotBeReadEndsTheRunBeforeItStarts) {
+  const Result missing = Run(Args() + QStringList{QStringLiteral("--input-device"), File("no-such-device")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(missing.lines.empty()) << missing.out.toStdString();
+  EXPECT_EQ(missing.err.trimmed(), QStringLiteral("earsight run: cannot read %1: No such file or directory").arg(File("no-such-device")));
+  const Result grab = Run(Args() + QStringList{QStringLiteral("--grab")});
+  EXPECT_EQ(grab.status, 2);
+  EXPECT_TRUE(grab.err.startsWith(QLatin1String("earsight run: --grab needs --input-device"))) << grab.err.toStdString();
 }
 
 }  // namespace
