@@ -26,6 +26,8 @@ struct ProgramOptions {
   bool persistentVolume = true;
   // The set of settings (SettingsFile) it is kept in.
   QString profile = QLatin1String(kDefaultProfile);
+  // The profile as its caller read it (and told its warnings); null: read here.
+  const Settings* profileSettings = nullptr;
   // Where messages go; null for message boxes.
   MessageSink* messages = nullptr;
   // Replaces the capture driver (tests); null for the Qt driver.
@@ -34,7 +36,7 @@ struct ProgramOptions {
   AudioBackend* audioBackend = nullptr;
   // Replaces the tone generator's voice (tests); null for the engine's.
   WaveOutDevice* waveOut = nullptr;
-  // Spoken announcements (the windows); headless commands stay silent.
+  // Spoken announcements (the windows, run --speech); other headless commands stay silent.
   bool speech = false;
   // Replaces the speech engine (tests); null for Qt's, made when speech is first on.
   Speaker* speaker = nullptr;
@@ -87,6 +89,8 @@ class Program {
   WaveVolume& volume;
   QtIntervalTimer& Timer1;
   LatencyMeter latency;
+  // The profile the program was started with, where the keys' changes are kept.
+  ProfileKeeper keptSettings;
   std::vector<BirdBand> lastBands;  // the last sweep, for the explain key
 
  private:

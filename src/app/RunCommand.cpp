@@ -1,6 +1,6 @@
 // earsight run [--source FILE|URL|gst:PIPELINE|camera|fallback] [--mode 0..3] [--ticks N]
 //              [--forever] [--time-step MS] [--once] [--audio-out FILE.wav] [--snapshot-dir DIR]
-//              [--input-device PATH|auto] [--grab]
+//              [--input-device PATH|auto] [--grab] [--profile NAME] [--camera INDEX|NAME] [--speech]
 //
 // The acquisition cycle without a window, through the same handlers the main
 // window's buttons and timer call, reported as one JSON line per event; the
@@ -29,6 +29,7 @@
 #include "JsonWriter.h"
 #include "Program.h"
 #include "ScreenOffKeys.h"
+#include "SettingsFile.h"
 #include "TerminalKeys.h"
 #include "audio/PacedClockBackend.h"
 #include "audio/WavWriter.h"
@@ -42,6 +43,7 @@ constexpr char kHelp[] =
     "Usage: earsight run [--source SOURCE] [--mode N] [--ticks N | --forever]\n"
     "                    [--time-step MS] [--once] [--audio-out FILE.wav]\n"
     "                    [--snapshot-dir DIR] [--input-device PATH|auto [--grab]]\n"
+    "                    [--profile NAME] [--camera INDEX|NAME] [--speech]\n"
     "\n"
     "Runs the acquisition cycle without a window, exactly as the main window's\n"
     "buttons run it: Start, N timer ticks, Stop (or one Once), and plays the cues.\n"
@@ -49,6 +51,11 @@ constexpr char kHelp[] =
     "(the queued pulses, the tram sound to its end). Ctrl-C (or SIGTERM, SIGHUP,\n"
     "or a reader of the output that leaves) stops it early and cleanly. The\n"
     "output volume is the user's setting, as in the windows.\n"
+    "\n"
+    "The mode, time step, source and camera not given here come from the profile\n"
+    "(~/.config/earsight/profiles/NAME.conf), which the windows share; what is\n"
+    "given here is for this run only. The keys that change the mode or the volume\n"
+    "(and with it the balance) save it there at once.\n"
     "\n"
     "Options:\n"
     "  --source S        where frames come from: 'camera' (the first camera,\n"
@@ -64,6 +71,7 @@ constexpr char kHelp[] =
     "                    same way; a live source or a pipeline is tried again\n"
     "                    after 1, 2, 4, 8, then every 10 s, and told when it is\n"
     "                    back; a video file that ended is not replayed.\n"
+    "  --camera C        the camera's index or name (see 'earsight cameras')\n"
     "  --mode N          analysis mode 0..3 (default 3):\n"
     "                      0, 1, 2  the tram sound under the stereo balance\n"
     "                      3        seven bird pulses per frame\n"
@@ -82,6 +90,11 @@ constexpr char kHelp[] =
     "                    pipe of input_event records, or 'auto' for every device\n"
     "                    with media or keypad keys; it needs the 'input' group\n"
     "  --grab            take the input device's keys from the other programs\n"
+    "  --profile NAME    the set of settings (default: $EARSIGHT_PROFILE, else\n"
+    "                    'default'); letters, digits, '-' and '_'\n"
+    "  --speech          speak what the windows speak (mode changes, start and\n"
+    "                    stop, errors, the explain and latency keys); s turns it\n"
+    "                    off and on\n"
     "\n"
     "Keys, from the terminal when standard input is one, and from the input device:\n"
     "%1"
@@ -123,7 +136,17 @@ struct RunOptions {
   QString audioOut;
   QString snapshotDir;
   InputDeviceOptions inputDevice;  // no device when its path is empty
+  QString profile = QLatin1String(kDefaultProfile);
+  QString camera;
+  bool speech = false;
 };
+
+// What a --source argument or a profile's source names.
+void SetSource(const QString& value, RunOptions& options) {
+  options.fallback = value == QLatin1String("fallback");
+  if (value == QLatin1String("camera") || options.fallback) options.source = {};
+  else options.source = SourceFromArgument(value);
+}
 
 // Fills options from a parsed command line; returns an error text for bad usage.
 QString Read(const CommandLine& line, RunOptions& options) {
@@ -134,10 +157,9 @@ QString Read(const CommandLine& line, RunOptions& options) {
   if (options.endless && options.once) return QStringLiteral("--forever takes no --once");
   for (const QString& value : line.Values("source")) {
     if (value.isEmpty()) return QStringLiteral("--source needs a value");
-    options.fallback = value == QLatin1String("fallback");
-    if (value == QLatin1String("camera") || options.fallback) options.source = {};
-    else options.source = SourceFromArgument(value);
+    SetSource(value, options);
   }
+  for (const QString& value : line.Values("camera")) options.camera = value;
   for (const QString& value : line.Values("mode"))
     if (!ParseInt(value, 0, 3, options.mode)) return QStringLiteral("--mode takes 0, 1, 2 or 3, not '%1'").arg(value);
   for (const QString& value : line.Values("ticks"))
@@ -158,7 +180,19 @@ QString Read(const CommandLine& line, RunOptions& options) {
   options.inputDevice.grab = line.IsSet("grab");
   if (options.inputDevice.grab && options.inputDevice.device.isEmpty())
     return QStringLiteral("--grab needs --input-device");
-  return {};
+  options.speech = line.IsSet("speech");
+  // The service's unit names its profile in the environment.
+  if (const QString named = qEnvironmentVariable("EARSIGHT_PROFILE"); !named.isEmpty()) options.profile = named;
+  for (const QString& value : line.Values("profile")) options.profile = value;
+  return SettingsFile::NameProblem(options.profile);
+}
+
+// The profile's settings where the command line gave none.
+void TakeProfile(const CommandLine& line, const Settings& settings, RunOptions& options) {
+  if (line.Values("mode").isEmpty()) options.mode = settings.mode;
+  if (line.Values("time-step").isEmpty()) options.timeStep = settings.timeStepMs;
+  if (line.Values("source").isEmpty()) SetSource(settings.source, options);
+  if (line.Values("camera").isEmpty()) options.camera = settings.camera;
 }
 
 // SIGINT, SIGTERM and SIGHUP reach the event loop through a pipe: the handler only writes.
@@ -348,6 +382,9 @@ class Run {
     Forget();
     program_.Act(action);
     if (!error_.isNull()) failed_ = true;
+    // A mode the user chose is kept for the next run; one the command line gave is not.
+    if (const int mode = ModeIndex(session_.Mode()); mode != ModeIndex(before.mode) && mode >= 0)
+      program_.keptSettings.Change([mode](Settings& settings) { settings.mode = mode; });
     if (event != nullptr) Report(event, 0, kind);
     Forget();
   }
@@ -534,8 +571,8 @@ int64_t MostFrames(const RunOptions& options) {
 }  // namespace
 
 int RunRun(const QStringList& args) {
-  CommandLine line({"source=", "mode=", "ticks=", "forever", "time-step=", "once", "audio-out=", "snapshot-dir=",
-                    "input-device=", "grab", "h", "help"});
+  CommandLine line({"source=", "camera=", "mode=", "ticks=", "forever", "time-step=", "once", "audio-out=",
+                    "snapshot-dir=", "input-device=", "grab", "profile=", "speech", "h", "help"});
   const std::optional<UsageError> misuse = line.Parse(args);
   if (line.WantsHelp()) {
     std::fputs(qPrintable(QString::fromUtf8(kHelp).arg(ScreenOffKeyHelpLines().join(QLatin1Char('\n')) + QLatin1Char('\n'))),
@@ -548,6 +585,8 @@ int RunRun(const QStringList& args) {
     std::fprintf(stderr, "earsight run: %s\nTry 'earsight run --help'.\n", qPrintable(usage));
     return 2;
   }
+  const Settings settings = LoadProfile(options.profile);
+  TakeProfile(line, settings, options);
 
   // A reader of the event lines that leaves is noticed at the next line, not by being killed mid-file.
   std::signal(SIGPIPE, SIG_IGN);
@@ -564,6 +603,10 @@ int RunRun(const QStringList& args) {
   FallbackDriver fallback;
   ProgramOptions programOptions;
   programOptions.source = options.source;
+  programOptions.source.camera = options.camera;
+  programOptions.profile = options.profile;
+  programOptions.profileSettings = &settings;
+  programOptions.speech = options.speech;
   programOptions.snapshotDir =
       options.snapshotDir.isEmpty() ? qEnvironmentVariable("EARSIGHT_SNAPSHOT_DIR") : options.snapshotDir;
   programOptions.messages = &messages;

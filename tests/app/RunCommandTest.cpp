@@ -756,6 +756,8 @@ TEST_F(RunCommand, AForeverRunGoesOnUntilItIsStopped) {
   }
 }
 
+int Mode(const QJsonObject& line) { return line[QLatin1String("mode")].toInt(-1); }
+
 // A run driven by keys: it starts its keys' reader, writes them, and waits on
 // the lines they give, never on the clock.
 class KeyedRun : public RunCommand {
@@ -776,10 +778,52 @@ class KeyedRun : public RunCommand {
   }
   QStringList Args() {
     return QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--forever"),
-                       QStringLiteral("--mode"), QStringLiteral("3"), QStringLiteral("--time-step"), QStringLiteral("50"),
-                       QStringLiteral("--audio-out"), File("keys.wav")} +
+                       QStringLiteral("--time-step"), QStringLiteral("50"), QStringLiteral("--audio-out"),
+                       File("keys.wav")} +
            Snapshots();
   }
+  // Keys of a headset, fed through a pipe that the run reads as its input device.
+  void OpenKeyPipe() {
+    const QString fifo = File("keys.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Held open for writing before the run opens it, so that it never reads an end.
+    keyPipe = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(keyPipe, 0);
+  }
+  QStringList KeyPipe() const { return {QStringLiteral("--input-device"), File("keys.fifo")}; }
+  void Press(uint16_t code) {
+    input_event records[3]{};
+    records[0].type = records[1].type = EV_KEY;
+    records[0].code = records[1].code = code;
+    records[0].value = 1;  // pressed, then released
+    records[2].type = EV_SYN;
+    ASSERT_EQ(::write(keyPipe, records, sizeof records), static_cast<ssize_t>(sizeof records));
+  }
+  void TearDown() override {
+    if (keyPipe >= 0) ::close(keyPipe);
+  }
+  // The profile's file, as the windows and the run read it under the run's XDG_CONFIG_HOME.
+  QString Profile(const char* name) const {
+    return File("config") + QStringLiteral("/earsight/profiles/") + QLatin1String(name) + QStringLiteral(".conf");
+  }
+  void WriteProfile(const char* name, const QByteArray& text) const {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Profile(name)).path()));
+    QFile file(Profile(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+  }
+  // The mode a run starts in, and its stderr; the run is then stopped.
+  std::pair<int, QString> StartMode(const QStringList& more) {
+    Start(Args() + more);
+    const int mode = Mode(Await("start"));
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const Result result = Finish();
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
+    read.clear();
+    return {mode, result.err};
+  }
+
+  int keyPipe = -1;
   // Quit by key: status 0, nothing on stderr, and the file whole.
   void ExpectQuitCleanly() {
     const Result result = Finish();
@@ -792,8 +836,6 @@ class KeyedRun : public RunCommand {
     EXPECT_TRUE(testing::HeaderSizesMatch(File("keys.wav"), &why)) << why.toStdString();
   }
 };
-
-int Mode(const QJsonObject& line) { return line[QLatin1String("mode")].toInt(-1); }
 
 // The terminal's keys as a user presses them: the run starts by itself, space
 // stops and starts it, n goes to the next mode (3 wraps to 0), which the next
@@ -854,20 +896,9 @@ TEST_F(KeyedRun, TheTerminalsKeysDriveTheRun) {
 // starts, next track changes the mode, the volume keys change the volume, and
 // the quit key ends the run.
 TEST_F(KeyedRun, AnInputDevicesKeysDriveTheRun) {
-  const QString fifo = File("keys.fifo");
-  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  // Held open for writing before the run opens it, so that it never reads an end.
-  const int pipe = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(pipe, 0);
-  Start(Args() + QStringList{QStringLiteral("--input-device"), fifo});
-  const auto press = [&](uint16_t code) {
-    input_event records[3]{};
-    records[0].type = records[1].type = EV_KEY;
-    records[0].code = records[1].code = code;
-    records[0].value = 1;  // pressed, then released
-    records[2].type = EV_SYN;
-    ASSERT_EQ(::write(pipe, records, sizeof records), static_cast<ssize_t>(sizeof records));
-  };
+  OpenKeyPipe();
+  Start(Args() + KeyPipe());
+  const auto press = [this](uint16_t code) { Press(code); };
   Await("start");
   Await("tick");
   press(KEY_PLAYPAUSE);
@@ -885,7 +916,6 @@ TEST_F(KeyedRun, AnInputDevicesKeysDriveTheRun) {
   EXPECT_EQ(raised[QLatin1String("volume")].toArray().size(), 2);
   press(KEY_Q);
   ExpectQuitCleanly();
-  ::close(pipe);
 }
 
 // A device that cannot be read is unreadable input: said in one line, before
@@ -898,6 +928,98 @@ TEST_F(KeyedRun, AnInputDeviceThatCannotBeReadEndsTheRunBeforeItStarts) {
   const Result grab = Run(Args() + QStringList{QStringLiteral("--grab")});
   EXPECT_EQ(grab.status, 2);
   EXPECT_TRUE(grab.err.startsWith(QLatin1String("earsight run: --grab needs --input-device"))) << grab.err.toStdString();
+}
+
+// The profile is shared between runs: a mode changed by key is the next run's
+// mode; one given on the command line is for its run only; a damaged value is
+// told once and its default used.
+TEST_F(KeyedRun, AModeChangedByKeyIsTheNextRunsMode) {
+  OpenKeyPipe();
+  Start(Args() + KeyPipe());
+  EXPECT_EQ(Mode(Await("start")), 3) << "a fresh profile's mode";
+  Press(KEY_NEXTSONG);
+  EXPECT_EQ(Mode(Await("mode")), 0);
+  Press(KEY_Q);
+  ExpectQuitCleanly();
+
+  EXPECT_EQ(StartMode({}).first, 0) << "kept from the run before";
+  EXPECT_EQ(StartMode({QStringLiteral("--mode"), QStringLiteral("2")}).first, 2);
+  EXPECT_EQ(StartMode({}).first, 0) << "the command line's mode was not kept";
+
+  WriteProfile("default", "[analysis]\nmode=9\n");
+  const auto [mode, err] = StartMode({});
+  EXPECT_EQ(mode, 3);
+  EXPECT_EQ(err.trimmed().toStdString(),
+            QStringLiteral("earsight: settings %1: analysis/mode is '9', not a whole number from 0 to 3; 3 is used")
+                .arg(Profile("default"))
+                .toStdString());
+}
+
+// Which profile a run takes: --profile, else EARSIGHT_PROFILE (as the user
+// unit sets it), else the default one.
+TEST_F(KeyedRun, TheProfileIsTheOptionsElseTheEnvironmentsElseTheDefault) {
+  WriteProfile("default", "[analysis]\nmode=0\n");
+  WriteProfile("street", "[analysis]\nmode=1\n");
+  WriteProfile("indoors", "[analysis]\nmode=2\n");
+  const struct {
+    const char* variable;  // null: unset
+    const char* option;    // null: none
+    int mode;
+  } cases[] = {{nullptr, nullptr, 0}, {"street", nullptr, 1}, {"street", "indoors", 2}, {nullptr, "indoors", 2}};
+  for (const auto& c : cases) {
+    environment = {{QStringLiteral("EARSIGHT_PROFILE"), c.variable ? QLatin1String(c.variable) : QString()}};
+    QStringList more;
+    if (c.option) more << QStringLiteral("--profile") << QLatin1String(c.option);
+    EXPECT_EQ(StartMode(more).first, c.mode) << (c.variable ? c.variable : "-") << " " << (c.option ? c.option : "-");
+  }
+  environment = {{QStringLiteral("EARSIGHT_PROFILE"), QStringLiteral("../elsewhere")}};
+  const Result bad = Run(Args());
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.err.contains(QLatin1String("a profile's name is letters"))) << bad.err.toStdString();
+}
+
+// Settings that cannot be saved (their folder cannot be made) are told once,
+// however many keys change them, and the run goes on with the keys.
+TEST_F(KeyedRun, ASaveThatFailsIsToldOnceAndTheRunGoesOn) {
+  ASSERT_TRUE(QDir().mkpath(File("config/earsight")));
+  QFile blocker(File("config/earsight/profiles"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  OpenKeyPipe();
+  Start(Args() + KeyPipe());
+  Await("start");
+  Press(KEY_VOLUMEDOWN);
+  Await("volume");
+  Press(KEY_NEXTSONG);
+  EXPECT_EQ(Mode(Await("mode")), 0);
+  Press(KEY_VOLUMEUP);
+  Await("volume");
+  Press(KEY_Q);
+  const Result result = Finish();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight: cannot write the settings ")), 1) << result.err.toStdString();
+  EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight")), 1) << result.err.toStdString();
+}
+
+// The profile's source is the run's unless --source gives another.
+TEST_F(KeyedRun, TheProfilesSourceIsTakenUnlessTheCommandLineGivesOne) {
+  WriteProfile("default", "[capture]\nsource=\"gst:videotestsrc is-live=true\"\n");
+  const struct {
+    QStringList args;
+    bool fallback;
+  } cases[] = {
+      {{QStringLiteral("--forever"), QStringLiteral("--audio-out"), File("a.wav")}, false},
+      {{QStringLiteral("--forever"), QStringLiteral("--audio-out"), File("b.wav"), QStringLiteral("--source"),
+        QStringLiteral("fallback")},
+       true},
+  };
+  for (const auto& c : cases) {
+    Start(c.args + Snapshots());
+    EXPECT_EQ(Await("start")[QLatin1String("fallback")].toBool(true), c.fallback) << c.args.join(' ').toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    EXPECT_EQ(Finish().status, 128 + SIGTERM);
+    read.clear();
+  }
 }
 
 }  // namespace
