@@ -29,6 +29,7 @@
 #include "JsonWriter.h"
 #include "Program.h"
 #include "ScreenOffKeys.h"
+#include "ServiceNotifier.h"
 #include "SettingsFile.h"
 #include "TerminalKeys.h"
 #include "audio/PacedClockBackend.h"
@@ -310,6 +311,7 @@ class Run {
     session_.panel().DDSpinEdit2.SetValue(options_.timeStep);
     Handle("start-up", 0, [this] { session_.FormShow(); }, false);
     if (!ReadKeys()) return 2;
+    service_.Ready();
     if (options_.once) {
       Handle("once", 0, [this] { session_.Button2Click(); });
       Drain(false);
@@ -325,6 +327,7 @@ class Run {
       // A key may have stopped it already.
       if (session_.State().run == RunState::Repeating) Handle("stop", 0, [this] { session_.Button1Click(); });
     }
+    service_.Stopping();
     // A stopped run keeps in its file the sound that was playing as it stopped.
     if (Interrupted() || quit_ || lines_.Broken()) Drain(true);
     if (Interrupted()) return 128 + signals_.Signal();
@@ -545,6 +548,9 @@ class Run {
   std::unique_ptr<TerminalKeys> terminal_;
   std::unique_ptr<InputDeviceKeys> devices_;
   bool quit_ = false;  // by the quit key
+  // Told when the run is under way and when it ends, and pinged from this
+  // thread's event loop, so that a run that hangs is restarted.
+  ServiceNotifier service_;
   EventLines lines_;
   bool recordingReported_ = false;
   QEventLoop loop_;

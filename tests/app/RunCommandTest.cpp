@@ -6,7 +6,10 @@
 #include <linux/input.h>
 #include <pty.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -1020,6 +1023,79 @@ TEST_F(KeyedRun, TheProfilesSourceIsTakenUnlessTheCommandLineGivesOne) {
     EXPECT_EQ(Finish().status, 128 + SIGTERM);
     read.clear();
   }
+}
+
+// The service manager's end of NOTIFY_SOCKET: a datagram socket in the test's folder.
+class NotifySocket {
+ public:
+  explicit NotifySocket(const QString& path) : path_(path.toStdString()) {
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path_.data(), std::min(path_.size(), sizeof address.sun_path - 1));
+    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~NotifySocket() { ::close(fd_); }
+  bool Bound() const { return bound_; }
+  // The next message; empty when none came in a minute (a hung program).
+  std::string Next() {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 60000) != 1) return {};
+    char buffer[256];
+    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+// The program as the user unit starts it: the unit's own command line (with
+// a source and a file that work in a test), its profile variable, the
+// manager's socket and watchdog. Ready once running, pinged from the event
+// loop, stopping when the manager stops it, and an end the unit counts clean.
+TEST_F(RunCommand, StartedAsTheUserUnitStartsItItNotifiesTheServiceManager) {
+  QFile unit(QStringLiteral(EARSIGHT_SOURCE_DIR "/packaging/earsight.service"));
+  ASSERT_TRUE(unit.open(QIODevice::ReadOnly | QIODevice::Text));
+  QStringList command;
+  QString profile;
+  std::set<int> clean = {0};
+  for (const QString& line : QString::fromUtf8(unit.readAll()).split(QLatin1Char('\n'))) {
+    if (line.startsWith(QLatin1String("ExecStart="))) command = line.mid(10).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (line.startsWith(QLatin1String("Environment=EARSIGHT_PROFILE="))) profile = line.mid(29);
+    if (line.startsWith(QLatin1String("SuccessExitStatus=")))
+      for (const QString& status : line.mid(18).split(QLatin1Char(' '), Qt::SkipEmptyParts)) clean.insert(status.toInt());
+  }
+  ASSERT_GE(command.size(), 2) << "an ExecStart line";
+  ASSERT_EQ(command.takeFirst(), QStringLiteral("earsight"));
+  ASSERT_FALSE(profile.isEmpty());
+  command.replaceInStrings(QStringLiteral("${EARSIGHT_PROFILE}"), profile);
+  ASSERT_EQ(command.first(), QStringLiteral("run"));
+  EXPECT_TRUE(command.contains(QStringLiteral("--forever")));
+
+  NotifySocket manager(File("notify"));
+  ASSERT_TRUE(manager.Bound());
+  environment = {{QStringLiteral("NOTIFY_SOCKET"), File("notify")}, {QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000")}};
+  Prepare();
+  process.start(QStringLiteral(EARSIGHT_BINARY), command + QStringList{QStringLiteral("--source"), QStringLiteral("fallback"),
+                                                                        QStringLiteral("--audio-out"), File("service.wav")} +
+                                                     Snapshots());
+  ASSERT_TRUE(process.waitForStarted());
+  EXPECT_EQ(manager.Next(), "READY=1");
+  EXPECT_EQ(manager.Next(), "WATCHDOG=1");
+  EXPECT_EQ(manager.Next(), "WATCHDOG=1");
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  std::string message;
+  do message = manager.Next();
+  while (message == "WATCHDOG=1");
+  EXPECT_EQ(message, "STOPPING=1");
+  const Result result = Finish();
+  EXPECT_TRUE(clean.count(result.status)) << "status " << result.status << ": " << result.err.toStdString();
+  EXPECT_EQ(result.lines.back()[QLatin1String("event")].toString(), QStringLiteral("stop"));
+  QString why;
+  EXPECT_TRUE(testing::HeaderSizesMatch(File("service.wav"), &why)) << why.toStdString();
 }
 
 }  // namespace
