@@ -275,6 +275,11 @@ const char* SettingEvent(KeyAction action) {
   return nullptr;
 }
 
+// How often a run that waits for its ticks looks for what no event tells: a
+// WAV file that can no longer be written. Ticks, signals, keys and a sound
+// failure end the wait themselves; a faster look costs a board's idle CPU.
+constexpr int kIdlePollMs = 100;
+
 class Run {
  public:
   // clock: the WAV file's clock, whose frame 0 is the run's beginning, and
@@ -319,7 +324,7 @@ class Run {
     } else {
       Handle("start", 0, [this] { session_.Button1Click(); });
       if (options_.endless || (session_.Timer1().Enabled() && options_.ticks > 0))
-        WaitUntil([this] { return TicksDone() || soundFailed_; }, -1);
+        WaitUntil([this] { return TicksDone() || soundFailed_; }, -1, kIdlePollMs);
       // The acquisitions are done; what they started plays out before Stop,
       // which would halt the tram sound.
       session_.Timer1().SetEnabled(false);
@@ -402,6 +407,7 @@ class Run {
   // Stop. The next line reports it, unless a handler's error came with it.
   void SoundFailed(const QString& message) {
     soundFailed_ = true;
+    loop_.quit();
     unreportedFailure_ = message;
     failed_ = true;
     session_.Timer1().SetEnabled(false);
@@ -424,7 +430,7 @@ class Run {
     if (!error_.isNull()) failed_ = true;
     Report("tick", ticks_);
     Forget();
-    if (TicksDone()) {
+    if (TicksDone() || Ended()) {
       session_.Timer1().SetEnabled(false);
       loop_.quit();
     }
@@ -489,14 +495,15 @@ class Run {
   }
 
   // Runs the event loop (timer ticks, signals) until the condition holds, the
-  // time is up (a negative limit waits without one) or the run is interrupted.
-  void WaitUntil(const std::function<bool()>& condition, int limitMs) {
+  // time is up (a negative limit waits without one) or the run is interrupted,
+  // looking every pollMs.
+  void WaitUntil(const std::function<bool()>& condition, int limitMs, int pollMs = 5) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       if (condition() || Ended() || (limitMs >= 0 && std::chrono::steady_clock::now() >= deadline)) loop_.quit();
     });
-    poll.start(5);
+    poll.start(pollMs);
     if (!condition() && !Ended()) loop_.exec();
   }
 
