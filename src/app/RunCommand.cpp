@@ -103,9 +103,9 @@ constexpr char kHelp[] =
     "status 0. A run with --ticks or --once still ends when its work is done.\n"
     "\n"
     "Output: one JSON object a line for Start (\"event\": \"start\"), each tick\n"
-    "(\"tick\"), Once (\"once\") and Stop (\"stop\"), with \"mode\" (the analysis mode\n"
-    "then, 0..3), \"tick\" (0 but for ticks),\n"
-    "\"ms\" (milliseconds since the run began: frame ms x 44.1 of the WAV file),\n"
+    "(\"tick\"), Once (\"once\") and Stop (\"stop\"), with \"mode\" (the analysis\n"
+    "mode at that event, 0..3), \"tick\" (0 but for ticks), \"ms\" (milliseconds\n"
+    "since the run began: frame ms x 44.1 of the WAV file),\n"
     "MaxX, MaxY, \"latency_ms\" (frame to first cue sample, or null),\n"
     "\"fallback\" (whether the frame last grabbed came from the fallback file),\n"
     "\"frame_age_ms\" (how long that frame had been in the program when it was\n"
@@ -310,6 +310,8 @@ class Run {
                        [] { std::fprintf(stderr, "earsight run: source is back\n"); });
     }
   }
+
+  ~Run() { program_.OnQuit = nullptr; }
 
   int Execute() {
     session_.SetMode(ModeFromIndex(options_.mode));
