@@ -39,13 +39,15 @@ Program::Program(const ProgramOptions& options)
       }()),
       panel(session_->panel()),
       volume(session_->volume()),
-      Timer1(session_->Timer1()) {
+      Timer1(session_->Timer1()),
+      keptSettings(options.profile) {
   if (options.persistentVolume) {
     // Like a mixer setting: full on the first run, then as the user left it;
     // the cues' balances and muting are no setting of the user's.
-    volume.SetWord(LoadProfile(options.profile).cueVolume);
-    QObject::connect(session_.get(), &Session::userVolumeSet, [profile = options.profile](uint32_t word) {
-      ChangeProfile(profile, [word](Settings& settings) { settings.cueVolume = word; });
+    volume.SetWord(options.profileSettings != nullptr ? options.profileSettings->cueVolume
+                                                      : LoadProfile(options.profile).cueVolume);
+    QObject::connect(session_.get(), &Session::userVolumeSet, [this](uint32_t word) {
+      keptSettings.Change([word](Settings& settings) { settings.cueVolume = word; });
     });
   }
   EventGuard& guard = session_->guard();
@@ -65,7 +67,8 @@ Program::Program(const ProgramOptions& options)
   form1->OnButton3Click = [this] { Button3Click(); };
   form1->OnClose = [this] {
     form2->close();
-    QApplication::quit();
+    if (OnQuit) OnQuit();
+    else QApplication::quit();
   };
   WireSession(options);
   WireAccess(options);

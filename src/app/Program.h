@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct ProgramOptions {
   bool persistentVolume = true;
   // The set of settings (SettingsFile) it is kept in.
   QString profile = QLatin1String(kDefaultProfile);
+  // The profile as its caller read it (and told its warnings); null: read here.
+  const Settings* profileSettings = nullptr;
   // Where messages go; null for message boxes.
   MessageSink* messages = nullptr;
   // Replaces the capture driver (tests); null for the Qt driver.
@@ -33,7 +36,7 @@ struct ProgramOptions {
   AudioBackend* audioBackend = nullptr;
   // Replaces the tone generator's voice (tests); null for the engine's.
   WaveOutDevice* waveOut = nullptr;
-  // Spoken announcements (the windows); headless commands stay silent.
+  // Spoken announcements (the windows, run --speech); other headless commands stay silent.
   bool speech = false;
   // Replaces the speech engine (tests); null for Qt's, made when speech is first on.
   Speaker* speaker = nullptr;
@@ -65,6 +68,12 @@ class Program {
   QString ExplainLastCue() const;
   // The program's own capture driver; null when options replaced it.
   GstCaptureDriver* captureDriver() { return ownDriver_.get(); }
+  // Whether announcements are spoken now (the speech key turns them on and off).
+  bool Speaking() const { return announcer_.Enabled(); }
+
+  // What the main window's closing and the quit key end: the application's
+  // event loop when null.
+  std::function<void()> OnQuit;
 
  private:
   std::unique_ptr<MessageSink> ownMessages_;
@@ -80,6 +89,8 @@ class Program {
   WaveVolume& volume;
   QtIntervalTimer& Timer1;
   LatencyMeter latency;
+  // The profile the program was started with, where the keys' changes are kept.
+  ProfileKeeper keptSettings;
   std::vector<BirdBand> lastBands;  // the last sweep, for the explain key
 
  private:

@@ -1,8 +1,10 @@
 // earsight run [--source FILE|URL|gst:PIPELINE|camera|fallback] [--mode 0..3] [--ticks N]
-//              [--time-step MS] [--once] [--audio-out FILE.wav] [--snapshot-dir DIR]
+//              [--forever] [--time-step MS] [--once] [--audio-out FILE.wav] [--snapshot-dir DIR]
+//              [--input-device PATH|auto] [--grab] [--profile NAME] [--camera INDEX|NAME] [--speech]
 //
 // The acquisition cycle without a window, through the same handlers the main
-// window's buttons and timer call, reported as one JSON line per event.
+// window's buttons and timer call, reported as one JSON line per event; the
+// keys of screen-off use act as they do in the windows.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,8 +25,13 @@
 
 #include "Commands.h"
 #include "HeadlessParts.h"
+#include "InputDeviceKeys.h"
 #include "JsonWriter.h"
 #include "Program.h"
+#include "ScreenOffKeys.h"
+#include "ServiceNotifier.h"
+#include "SettingsFile.h"
+#include "TerminalKeys.h"
 #include "audio/PacedClockBackend.h"
 #include "audio/WavWriter.h"
 #include "platform/MessageSink.h"
@@ -34,9 +41,10 @@ namespace earsight {
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: earsight run [--source SOURCE] [--mode N] [--ticks N]\n"
+    "Usage: earsight run [--source SOURCE] [--mode N] [--ticks N | --forever]\n"
     "                    [--time-step MS] [--once] [--audio-out FILE.wav]\n"
-    "                    [--snapshot-dir DIR]\n"
+    "                    [--snapshot-dir DIR] [--input-device PATH|auto [--grab]]\n"
+    "                    [--profile NAME] [--camera INDEX|NAME] [--speech]\n"
     "\n"
     "Runs the acquisition cycle without a window, exactly as the main window's\n"
     "buttons run it: Start, N timer ticks, Stop (or one Once), and plays the cues.\n"
@@ -44,6 +52,11 @@ constexpr char kHelp[] =
     "(the queued pulses, the tram sound to its end). Ctrl-C (or SIGTERM, SIGHUP,\n"
     "or a reader of the output that leaves) stops it early and cleanly. The\n"
     "output volume is the user's setting, as in the windows.\n"
+    "\n"
+    "The mode, time step, source and camera not given here come from the profile\n"
+    "(~/.config/earsight/profiles/NAME.conf), which the windows share; what is\n"
+    "given here is for this run only. The keys that change the mode or the volume\n"
+    "(and with it the balance) save it there at once.\n"
     "\n"
     "Options:\n"
     "  --source S        where frames come from: 'camera' (the first camera,\n"
@@ -59,21 +72,41 @@ constexpr char kHelp[] =
     "                    same way; a live source or a pipeline is tried again\n"
     "                    after 1, 2, 4, 8, then every 10 s, and told when it is\n"
     "                    back; a video file that ended is not replayed.\n"
-    "  --mode N          analysis mode 0..3 (default 3):\n"
+    "  --camera C        the camera's index or name (see 'earsight cameras')\n"
+    "  --mode N          analysis mode 0..3 (default: the profile's, at first 3):\n"
     "                      0, 1, 2  the tram sound under the stereo balance\n"
     "                      3        seven bird pulses per frame\n"
     "  --ticks N         timer ticks before Stop, 0..100000 (default 10); the\n"
     "                    first comes 2 s after Start, then one per time step\n"
-    "  --time-step MS    the time step field, in ms (default 300)\n"
+    "  --forever         no limit of ticks: runs until it is stopped (Ctrl-C,\n"
+    "                    SIGTERM, SIGHUP or the quit key)\n"
+    "  --time-step MS    the time step field, in ms (default: the profile's, at\n"
+    "                    first 300)\n"
     "  --once            one Once instead of Start, ticks and Stop\n"
     "  --audio-out FILE  write everything played to FILE.wav (16-bit stereo,\n"
     "                    44100 Hz, in real time) instead of the sound device;\n"
     "                    FILE appears when complete (RF64 if it may pass 4 GiB)\n"
     "  --snapshot-dir D  folder of the fallback frame and the snapshots\n"
+    "  --input-device P  also take the keys from a Linux input device (a keyboard,\n"
+    "                    keypad or headset): its /dev/input/event* path, a file or\n"
+    "                    pipe of input_event records, or 'auto' for every device\n"
+    "                    with media or keypad keys; it needs the 'input' group\n"
+    "  --grab            take the input device's keys from the other programs\n"
+    "  --profile NAME    the set of settings (default: $EARSIGHT_PROFILE, else\n"
+    "                    'default'); letters, digits, '-' and '_'\n"
+    "  --speech          speak what the windows speak (mode changes, start and\n"
+    "                    stop, errors, the explain and latency keys); s turns it\n"
+    "                    off and on\n"
+    "\n"
+    "Keys, from the terminal when standard input is one, and from the input device:\n"
+    "%1"
+    "They act as in the windows; the quit key ends the run as Ctrl-C does, with\n"
+    "status 0. A run with --ticks or --once still ends when its work is done.\n"
     "\n"
     "Output: one JSON object a line for Start (\"event\": \"start\"), each tick\n"
-    "(\"tick\"), Once (\"once\") and Stop (\"stop\"), with \"tick\" (0 but for ticks),\n"
-    "\"ms\" (milliseconds since the run began: frame ms x 44.1 of the WAV file),\n"
+    "(\"tick\"), Once (\"once\") and Stop (\"stop\"), with \"mode\" (the analysis\n"
+    "mode at that event, 0..3), \"tick\" (0 but for ticks), \"ms\" (milliseconds\n"
+    "since the run began: frame ms x 44.1 of the WAV file),\n"
     "MaxX, MaxY, \"latency_ms\" (frame to first cue sample, or null),\n"
     "\"fallback\" (whether the frame last grabbed came from the fallback file),\n"
     "\"frame_age_ms\" (how long that frame had been in the program when it was\n"
@@ -82,10 +115,16 @@ constexpr char kHelp[] =
     "(the balance) and \"volume\" [left, right], in mode 3 \"birds\": the bands\n"
     "played, each with band, MaxCol, MinCol, L1, R1, L2, R2, se1LLev, se1RLev,\n"
     "se2LLev, se2RLev, seLfreq, seRfreq. Errors also go to stderr.\n"
+    "A key gives the line of what it did: \"start\", \"stop\" or \"once\" as above, and\n"
+    "\"mode\" (next or previous mode), \"volume\", \"balance\", \"mute\" and \"speech\",\n"
+    "which carry, instead of the analysis, the settings after the key:\n"
+    "\"DDSpinEdit1\" (the volume field), \"ScrollBar1\", \"volume\" [left, right],\n"
+    "\"muted\" and \"speech\" (true or false).\n"
     "\n"
-    "Exit status: 0 all went well, 1 a handler ended with an error, the sound could\n"
-    "not be played (no sound server, or it failed during the run, which ends it),\n"
-    "the WAV file or the output could not be written, 2 bad usage, 128 + the\n"
+    "Exit status: 0 all went well (also when the quit key ended it), 1 a handler\n"
+    "ended with an error, the sound could not be played (no sound server, or it\n"
+    "failed during the run, which ends it), the WAV file or the output could not\n"
+    "be written, 2 bad usage or an input device that cannot be read, 128 + the\n"
     "signal when interrupted, 141 when the reader of the output left.\n";
 
 struct RunOptions {
@@ -93,22 +132,36 @@ struct RunOptions {
   bool fallback = false;
   int mode = 3;
   int ticks = 10;
+  bool endless = false;  // --forever
   double timeStep = 300;
   bool once = false;
   QString audioOut;
   QString snapshotDir;
+  InputDeviceOptions inputDevice;  // no device when its path is empty
+  QString profile = QLatin1String(kDefaultProfile);
+  QString camera;
+  bool speech = false;
 };
+
+// What a --source argument or a profile's source names.
+void SetSource(const QString& value, RunOptions& options) {
+  options.fallback = value == QLatin1String("fallback");
+  if (value == QLatin1String("camera") || options.fallback) options.source = {};
+  else options.source = SourceFromArgument(value);
+}
 
 // Fills options from a parsed command line; returns an error text for bad usage.
 QString Read(const CommandLine& line, RunOptions& options) {
   if (!line.Positional().isEmpty()) return QStringLiteral("unexpected argument '%1'").arg(line.Positional().first());
   options.once = line.IsSet("once");
+  options.endless = line.IsSet("forever");
+  if (options.endless && !line.Values("ticks").isEmpty()) return QStringLiteral("--forever takes no --ticks");
+  if (options.endless && options.once) return QStringLiteral("--forever takes no --once");
   for (const QString& value : line.Values("source")) {
     if (value.isEmpty()) return QStringLiteral("--source needs a value");
-    options.fallback = value == QLatin1String("fallback");
-    if (value == QLatin1String("camera") || options.fallback) options.source = {};
-    else options.source = SourceFromArgument(value);
+    SetSource(value, options);
   }
+  for (const QString& value : line.Values("camera")) options.camera = value;
   for (const QString& value : line.Values("mode"))
     if (!ParseInt(value, 0, 3, options.mode)) return QStringLiteral("--mode takes 0, 1, 2 or 3, not '%1'").arg(value);
   for (const QString& value : line.Values("ticks"))
@@ -122,7 +175,26 @@ QString Read(const CommandLine& line, RunOptions& options) {
     options.audioOut = value;
   }
   for (const QString& value : line.Values("snapshot-dir")) options.snapshotDir = value;
-  return {};
+  for (const QString& value : line.Values("input-device")) {
+    if (value.isEmpty()) return QStringLiteral("--input-device needs a path or 'auto'");
+    options.inputDevice.device = value;
+  }
+  options.inputDevice.grab = line.IsSet("grab");
+  if (options.inputDevice.grab && options.inputDevice.device.isEmpty())
+    return QStringLiteral("--grab needs --input-device");
+  options.speech = line.IsSet("speech");
+  // The service's unit names its profile in the environment.
+  if (const QString named = qEnvironmentVariable("EARSIGHT_PROFILE"); !named.isEmpty()) options.profile = named;
+  for (const QString& value : line.Values("profile")) options.profile = value;
+  return SettingsFile::NameProblem(options.profile);
+}
+
+// The profile's settings where the command line gave none.
+void TakeProfile(const CommandLine& line, const Settings& settings, RunOptions& options) {
+  if (line.Values("mode").isEmpty()) options.mode = settings.mode;
+  if (line.Values("time-step").isEmpty()) options.timeStep = settings.timeStepMs;
+  if (line.Values("source").isEmpty()) SetSource(settings.source, options);
+  if (line.Values("camera").isEmpty()) options.camera = settings.camera;
 }
 
 // SIGINT, SIGTERM and SIGHUP reach the event loop through a pipe: the handler only writes.
@@ -189,6 +261,26 @@ class EventLines {
   int failure_ = 0;  // errno of the failed write
 };
 
+// The event of the line a key that changes a setting gives; null for other keys.
+const char* SettingEvent(KeyAction action) {
+  constexpr struct {
+    KeyAction action;
+    const char* event;
+  } kEvents[] = {
+      {KeyAction::NextMode, "mode"},         {KeyAction::PreviousMode, "mode"},  {KeyAction::VolumeUp, "volume"},
+      {KeyAction::VolumeDown, "volume"},     {KeyAction::BalanceLeft, "balance"}, {KeyAction::BalanceRight, "balance"},
+      {KeyAction::Mute, "mute"},             {KeyAction::ToggleSpeech, "speech"},
+  };
+  for (const auto& entry : kEvents)
+    if (entry.action == action) return entry.event;
+  return nullptr;
+}
+
+// How often a run that waits for its ticks looks for what no event tells: a
+// WAV file that can no longer be written. Ticks, signals, keys and a sound
+// failure end the wait themselves; a faster look costs a board's idle CPU.
+constexpr int kIdlePollMs = 100;
+
 class Run {
  public:
   // clock: the WAV file's clock, whose frame 0 is the run's beginning, and
@@ -207,6 +299,10 @@ class Run {
     QObject::connect(&session_, &Session::soundFailed, &loop_, [this](const QString& message) { SoundFailed(message); });
     QObject::connect(&session_, &Session::tickDone, &loop_, [this] { Ticked(); });
     signals_.OnInterrupt = [this] { loop_.quit(); };
+    program.OnQuit = [this] {
+      quit_ = true;
+      loop_.quit();
+    };
     if (GstCaptureDriver* driver = program.captureDriver()) {
       QObject::connect(driver, &GstCaptureDriver::sourceLost, &loop_, [](const QString& why) {
         std::fprintf(stderr, "earsight run: source lost (%s); analysing the fallback frame\n", qPrintable(why));
@@ -216,26 +312,32 @@ class Run {
     }
   }
 
+  ~Run() { program_.OnQuit = nullptr; }
+
   int Execute() {
     session_.SetMode(ModeFromIndex(options_.mode));
     session_.panel().DDSpinEdit2.SetValue(options_.timeStep);
     Handle("start-up", 0, [this] { session_.FormShow(); }, false);
+    if (!ReadKeys()) return 2;
+    service_.Ready();
     if (options_.once) {
       Handle("once", 0, [this] { session_.Button2Click(); });
       Drain(false);
       if (session_.State().once == OnceState::Playing) Handle("stop", 0, [this] { session_.Button2Click(); });
     } else {
       Handle("start", 0, [this] { session_.Button1Click(); });
-      if (session_.Timer1().Enabled() && options_.ticks > 0)
-        WaitUntil([this] { return ticks_ >= options_.ticks || soundFailed_; }, -1);
+      if (options_.endless || (session_.Timer1().Enabled() && options_.ticks > 0))
+        WaitUntil([this] { return TicksDone() || soundFailed_; }, -1, kIdlePollMs);
       // The acquisitions are done; what they started plays out before Stop,
       // which would halt the tram sound.
       session_.Timer1().SetEnabled(false);
       Drain(false);
-      Handle("stop", 0, [this] { session_.Button1Click(); });
+      // A key may have stopped it already.
+      if (session_.State().run == RunState::Repeating) Handle("stop", 0, [this] { session_.Button1Click(); });
     }
+    service_.Stopping();
     // A stopped run keeps in its file the sound that was playing as it stopped.
-    if (Interrupted() || lines_.Broken()) Drain(true);
+    if (Interrupted() || quit_ || lines_.Broken()) Drain(true);
     if (Interrupted()) return 128 + signals_.Signal();
     if (lines_.Broken()) return lines_.Status();
     return failed_ || RecordingFailed() ? 1 : 0;
@@ -243,9 +345,60 @@ class Run {
 
  private:
   bool Interrupted() const { return signals_.Signal() != 0; }
+  bool TicksDone() const { return !options_.endless && ticks_ >= options_.ticks; }
   bool RecordingFailed() const { return recording_ != nullptr && recording_->Failed(); }
   // Whether the run stops before its work is done.
-  bool Ended() const { return Interrupted() || lines_.Broken() || RecordingFailed(); }
+  bool Ended() const { return Interrupted() || quit_ || lines_.Broken() || RecordingFailed(); }
+
+  // From here on a key can act; false, with the reason on stderr, when the
+  // input device cannot be read: the terminal's keys when standard input is
+  // one, and the input device's when one is given.
+  bool ReadKeys() {
+    terminal_ = std::make_unique<TerminalKeys>();
+    QObject::connect(terminal_.get(), &TerminalKeys::keyAction, &loop_, [this](KeyAction action) { Key(action); });
+    if (options_.inputDevice.device.isEmpty()) return true;
+    devices_ = std::make_unique<InputDeviceKeys>(options_.inputDevice);
+    QObject::connect(devices_.get(), &InputDeviceKeys::keyAction, &loop_, [this](KeyAction action) { Key(action); });
+    QObject::connect(devices_.get(), &InputDeviceKeys::message, &loop_, [](const QString& line) {
+      std::fprintf(stderr, "earsight run: %s\n", qPrintable(line));
+    });
+    QString error;
+    if (devices_->Start(&error)) return true;
+    std::fprintf(stderr, "earsight run: %s\n", qPrintable(error));
+    return false;
+  }
+
+  // A key through the program, as the windows take it, and the line of what it did.
+  void Key(KeyAction action) {
+    if (Ended()) return;
+    const SessionState before = session_.State();
+    const char* event = SettingEvent(action);
+    Line kind = Line::Settings;
+    switch (action) {
+      case KeyAction::OpenGenerator:
+      case KeyAction::GeneratorPlay:
+      case KeyAction::CloseGenerator:
+        return;  // there is no generator window here
+      case KeyAction::StartStop:
+        event = before.run == RunState::Idle ? "start" : "stop";
+        kind = Line::Analysis;
+        break;
+      case KeyAction::Once:
+        event = before.once == OnceState::Playing ? "stop" : "once";
+        kind = Line::Analysis;
+        break;
+      default:
+        break;
+    }
+    Forget();
+    program_.Act(action);
+    if (!error_.isNull()) failed_ = true;
+    // A mode the user chose is kept for the next run; one the command line gave is not.
+    if (const int mode = ModeIndex(session_.Mode()); mode != ModeIndex(before.mode) && mode >= 0)
+      program_.keptSettings.Change([mode](Settings& settings) { settings.mode = mode; });
+    if (event != nullptr) Report(event, 0, kind);
+    Forget();
+  }
 
   // The generator's device message is this event's error, as a handler's error would be.
   void GeneratorRefused(const QString& message) {
@@ -257,6 +410,7 @@ class Run {
   // Stop. The next line reports it, unless a handler's error came with it.
   void SoundFailed(const QString& message) {
     soundFailed_ = true;
+    loop_.quit();
     unreportedFailure_ = message;
     failed_ = true;
     session_.Timer1().SetEnabled(false);
@@ -274,12 +428,12 @@ class Run {
 
   // A tick the session ran (the ones the cycle drops while busy are no ticks of the run).
   void Ticked() {
-    if (ticks_ >= options_.ticks) return;
+    if (TicksDone()) return;
     ticks_ += 1;
     if (!error_.isNull()) failed_ = true;
     Report("tick", ticks_);
     Forget();
-    if (ticks_ >= options_.ticks) {
+    if (TicksDone() || Ended()) {
       session_.Timer1().SetEnabled(false);
       loop_.quit();
     }
@@ -301,10 +455,15 @@ class Run {
     Forget();
   }
 
-  void Report(const char* event, int tick) {
+  // What a line carries after the fields every line has.
+  enum class Line { Analysis, Settings };
+
+  void Report(const char* event, int tick, Line kind = Line::Analysis) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin_).count();
     JsonWriter json(JsonWriter::Layout::Inline);
+    const int mode = ModeIndex(session_.Mode());
     json.Key("event").String(QLatin1String(event));
+    json.Key("mode").Integer(mode);
     json.Key("tick").Integer(tick);
     json.Key("ms").Number(ms);
     json.Key("MaxX").Integer(session_.unit().MaxX);
@@ -321,7 +480,13 @@ class Run {
     json.Key("error");
     if (const QString error = ErrorToReport(); error.isNull()) json.Null();
     else json.String(error);
-    if (options_.mode == 3) {
+    if (kind == Line::Settings) {
+      json.Key("DDSpinEdit1").Number(session_.panel().DDSpinEdit1.Value());
+      json.Key("ScrollBar1").Integer(session_.panel().ScrollBar1.Position());
+      json.Key("volume").BeginArray().Integer(session_.volume().Left()).Integer(session_.volume().Right()).End();
+      json.Key("muted").Bool(session_.balance().Muted());
+      json.Key("speech").Bool(program_.Speaking());
+    } else if (mode == 3) {
       json.Key("birds").BeginArray();
       for (const BirdBand& band : bands_) WriteBirdBand(json, band);
       json.End();
@@ -333,14 +498,15 @@ class Run {
   }
 
   // Runs the event loop (timer ticks, signals) until the condition holds, the
-  // time is up (a negative limit waits without one) or the run is interrupted.
-  void WaitUntil(const std::function<bool()>& condition, int limitMs) {
+  // time is up (a negative limit waits without one) or the run is interrupted,
+  // looking every pollMs.
+  void WaitUntil(const std::function<bool()>& condition, int limitMs, int pollMs = 5) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       if (condition() || Ended() || (limitMs >= 0 && std::chrono::steady_clock::now() >= deadline)) loop_.quit();
     });
-    poll.start(5);
+    poll.start(pollMs);
     if (!condition() && !Ended()) loop_.exec();
   }
 
@@ -388,6 +554,13 @@ class Run {
   const WavWriter* recording_;
   const std::chrono::steady_clock::time_point begin_;
   SignalWatch signals_;
+  // After signals_: the terminal's mode is restored by this reader, not by a handler of its own.
+  std::unique_ptr<TerminalKeys> terminal_;
+  std::unique_ptr<InputDeviceKeys> devices_;
+  bool quit_ = false;  // by the quit key
+  // Told when the run is under way and when it ends, and pinged from this
+  // thread's event loop, so that a run that hangs is restarted.
+  ServiceNotifier service_;
   EventLines lines_;
   bool recordingReported_ = false;
   QEventLoop loop_;
@@ -402,8 +575,10 @@ class Run {
 
 // The longest a run's WAV file may grow: the ticks as planned, and hours to
 // spare for late ticks and the sound played out after them. A run that may
-// outgrow a plain WAV file (about 6.7 hours) is written as RF64.
+// outgrow a plain WAV file (about 6.7 hours), as one without end may, is
+// written as RF64.
 int64_t MostFrames(const RunOptions& options) {
+  if (options.endless) return INT64_MAX;
   constexpr double kSpareMs = 4 * 3600 * 1000.0;
   const double plannedMs = options.once ? 0 : 2000 + options.ticks * options.timeStep;
   return static_cast<int64_t>((plannedMs + kSpareMs) * kSampleRate / 1000);
@@ -412,10 +587,12 @@ int64_t MostFrames(const RunOptions& options) {
 }  // namespace
 
 int RunRun(const QStringList& args) {
-  CommandLine line({"source=", "mode=", "ticks=", "time-step=", "once", "audio-out=", "snapshot-dir=", "h", "help"});
+  CommandLine line({"source=", "camera=", "mode=", "ticks=", "forever", "time-step=", "once", "audio-out=",
+                    "snapshot-dir=", "input-device=", "grab", "profile=", "speech", "h", "help"});
   const std::optional<UsageError> misuse = line.Parse(args);
   if (line.WantsHelp()) {
-    std::fputs(kHelp, stdout);
+    std::fputs(qPrintable(QString::fromUtf8(kHelp).arg(ScreenOffKeyHelpLines().join(QLatin1Char('\n')) + QLatin1Char('\n'))),
+               stdout);
     return 0;
   }
   RunOptions options;
@@ -424,6 +601,8 @@ int RunRun(const QStringList& args) {
     std::fprintf(stderr, "earsight run: %s\nTry 'earsight run --help'.\n", qPrintable(usage));
     return 2;
   }
+  const Settings settings = LoadProfile(options.profile);
+  TakeProfile(line, settings, options);
 
   // A reader of the event lines that leaves is noticed at the next line, not by being killed mid-file.
   std::signal(SIGPIPE, SIG_IGN);
@@ -440,6 +619,10 @@ int RunRun(const QStringList& args) {
   FallbackDriver fallback;
   ProgramOptions programOptions;
   programOptions.source = options.source;
+  programOptions.source.camera = options.camera;
+  programOptions.profile = options.profile;
+  programOptions.profileSettings = &settings;
+  programOptions.speech = options.speech;
   programOptions.snapshotDir =
       options.snapshotDir.isEmpty() ? qEnvironmentVariable("EARSIGHT_SNAPSHOT_DIR") : options.snapshotDir;
   programOptions.messages = &messages;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "Commands.h"
 
@@ -225,12 +226,17 @@ Settings LoadProfile(const QString& profile) {
 }
 
 void ChangeProfile(const QString& profile, const std::function<void(Settings&)>& change) {
-  const std::optional<SettingsFile> file = SettingsFile::ForProfile(profile, nullptr);
+  ProfileKeeper(profile).Change(change);
+}
+
+void ProfileKeeper::Change(const std::function<void(Settings&)>& change) {
+  const std::optional<SettingsFile> file = SettingsFile::ForProfile(profile_, nullptr);
   if (!file) return;
   Settings settings = file->Load(nullptr);
   change(settings);
   QString error;
-  if (!file->Save(settings, &error)) std::fprintf(stderr, "earsight: %s\n", qPrintable(error));
+  if (!file->Save(settings, &error) && !std::exchange(toldFailure_, true))
+    std::fprintf(stderr, "earsight: %s\n", qPrintable(error));
 }
 
 }  // namespace earsight

@@ -54,4 +54,18 @@ Settings LoadProfile(const QString& profile);
 // Loads the profile, changes it and saves it; a failure on stderr.
 void ChangeProfile(const QString& profile, const std::function<void(Settings&)>& change);
 
+// The changes a running program makes to its profile, each saved at once.
+// A save that fails is told on stderr the first time only, so that a full
+// disk does not fill the log of a program that runs for days; each later
+// change is still tried.
+class ProfileKeeper {
+ public:
+  explicit ProfileKeeper(QString profile) : profile_(std::move(profile)) {}
+  void Change(const std::function<void(Settings&)>& change);
+
+ private:
+  QString profile_;
+  bool toldFailure_ = false;
+};
+
 }  // namespace earsight

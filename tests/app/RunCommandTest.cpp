@@ -2,7 +2,16 @@
 // status and the WAV file of everything it played.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/input.h>
+#include <pty.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +23,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -23,6 +33,8 @@
 #include "support/MjpegServer.h"
 #include "support/SmallDisk.h"
 #include "support/WavFile.h"
+
+#include <sndfile.h>
 
 namespace earsight {
 namespace {
@@ -706,6 +718,384 @@ TEST_F(RunCommand, AFullDiskEndsTheRunAtOnceAndLeavesTheEarlierFile) {
   EXPECT_TRUE(result.err.contains(QStringLiteral("earsight run: ") + reason)) << result.err.toStdString();
   EXPECT_EQ(disk.Entries(), QStringList{QStringLiteral("run.wav")});
   EXPECT_EQ(disk.Contents(QStringLiteral("run.wav")), before);
+}
+
+// --forever has no last tick: it goes on past the ticks a plain run would
+// stop at, until it is stopped as any run is, with every line in its mode and
+// its file complete, written as RF64 since it may outgrow a plain WAV file.
+TEST_F(RunCommand, AForeverRunGoesOnUntilItIsStopped) {
+  for (const char* mode : {"0", "3"}) {
+    SCOPED_TRACE(mode);
+    Start(QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--forever"),
+                      QStringLiteral("--mode"), QLatin1String(mode), QStringLiteral("--time-step"), QStringLiteral("20"),
+                      QStringLiteral("--audio-out"), File("forever.wav")} +
+          Snapshots());
+    ASSERT_TRUE(ReadUntil([](const QJsonObject& line) { return line[QLatin1String("tick")].toInt() == 12; }))
+        << read.toStdString() << process.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const Result result = Finish();
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
+    std::vector<QJsonObject> lines;
+    for (const QByteArray& line : read.split('\n'))
+      if (!line.isEmpty()) lines.push_back(QJsonDocument::fromJson(line).object());
+    lines.insert(lines.end(), result.lines.begin(), result.lines.end());
+    ASSERT_GE(lines.size(), 14u);
+    EXPECT_EQ(lines.front()[QLatin1String("event")].toString(), QStringLiteral("start"));
+    EXPECT_EQ(lines.back()[QLatin1String("event")].toString(), QStringLiteral("stop"));
+    for (const QJsonObject& line : lines) EXPECT_EQ(line[QLatin1String("mode")].toInt(-1), QString(QLatin1String(mode)).toInt());
+    const testing::WavFile wav = ReadWav(File("forever.wav"));
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+    QString why;
+    EXPECT_TRUE(testing::HeaderSizesMatch(File("forever.wav"), &why)) << why.toStdString();
+    read.clear();
+  }
+  const QStringList misuses[] = {{QStringLiteral("--forever"), QStringLiteral("--ticks"), QStringLiteral("5")},
+                                 {QStringLiteral("--forever"), QStringLiteral("--once")}};
+  for (const QStringList& args : misuses) {
+    const Result result = Run(args);
+    EXPECT_EQ(result.status, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(result.lines.empty());
+  }
+}
+
+int Mode(const QJsonObject& line) { return line[QLatin1String("mode")].toInt(-1); }
+
+// A run driven by keys: it starts its keys' reader, writes them, and waits on
+// the lines they give, never on the clock.
+class KeyedRun : public RunCommand {
+ protected:
+  // The next line of this event (the very next line when `next`); empty when
+  // the run ended first, or a thousand lines of others came.
+  QJsonObject Await(const char* event, bool next = false) {
+    QJsonObject found;
+    int lines = 0;
+    const bool seen = ReadUntil([&](const QJsonObject& line) {
+      if (line[QLatin1String("event")].toString() == QLatin1String(event)) found = line;
+      return !found.isEmpty() || next || ++lines == 1000;
+    });
+    EXPECT_TRUE(seen && !found.isEmpty()) << "no \"" << event << "\" line " << (next ? "next" : "") << " after: "
+                                          << read.right(2000).toStdString()
+                                          << process.readAllStandardError().toStdString();
+    return found;
+  }
+  QStringList Args() {
+    return QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--forever"),
+                       QStringLiteral("--time-step"), QStringLiteral("50"), QStringLiteral("--audio-out"),
+                       File("keys.wav")} +
+           Snapshots();
+  }
+  // Keys of a headset, fed through a pipe that the run reads as its input device.
+  void OpenKeyPipe() {
+    const QString fifo = File("keys.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Held open for writing before the run opens it, so that it never reads an end.
+    keyPipe = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(keyPipe, 0);
+  }
+  QStringList KeyPipe() const { return {QStringLiteral("--input-device"), File("keys.fifo")}; }
+  void Press(uint16_t code) {
+    input_event records[3]{};
+    records[0].type = records[1].type = EV_KEY;
+    records[0].code = records[1].code = code;
+    records[0].value = 1;  // pressed, then released
+    records[2].type = EV_SYN;
+    ASSERT_EQ(::write(keyPipe, records, sizeof records), static_cast<ssize_t>(sizeof records));
+  }
+  void TearDown() override {
+    if (keyPipe >= 0) ::close(keyPipe);
+  }
+  // The profile's file, as the windows and the run read it under the run's XDG_CONFIG_HOME.
+  QString Profile(const char* name) const {
+    return File("config") + QStringLiteral("/earsight/profiles/") + QLatin1String(name) + QStringLiteral(".conf");
+  }
+  void WriteProfile(const char* name, const QByteArray& text) const {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Profile(name)).path()));
+    QFile file(Profile(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+  }
+  // The mode a run starts in, and its stderr; the run is then stopped.
+  std::pair<int, QString> StartMode(const QStringList& more) {
+    Start(Args() + more);
+    const int mode = Mode(Await("start"));
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const Result result = Finish();
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
+    read.clear();
+    return {mode, result.err};
+  }
+
+  int keyPipe = -1;
+  // Quit by key: status 0, nothing on stderr, and the file whole.
+  void ExpectQuitCleanly() {
+    const Result result = Finish();
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, QString());
+    const testing::WavFile wav = ReadWav(File("keys.wav"));
+    EXPECT_TRUE(wav.ok);
+    EXPECT_GT(wav.samples.size(), 0u);
+    QString why;
+    EXPECT_TRUE(testing::HeaderSizesMatch(File("keys.wav"), &why)) << why.toStdString();
+  }
+};
+
+// The terminal's keys as a user presses them: the run starts by itself, space
+// stops and starts it, n goes to the next mode (3 wraps to 0), which the next
+// ticks carry, - and m change the sound, o takes one acquisition, q quits. The
+// terminal's own mode comes back.
+TEST_F(KeyedRun, TheTerminalsKeysDriveTheRun) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+  Start(Args());
+  const auto press = [&](const char* keys) {
+    ASSERT_EQ(::write(master, keys, std::strlen(keys)), static_cast<ssize_t>(std::strlen(keys)));
+  };
+
+  EXPECT_EQ(Mode(Await("start")), 3);
+  EXPECT_EQ(Await("tick")[QLatin1String("birds")].toArray().size(), 7);
+  termios during{};
+  ASSERT_EQ(::tcgetattr(slave, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "keys one at a time, unechoed";
+  press(" ");
+  const QJsonObject stopped = Await("stop");
+  EXPECT_TRUE(stopped[QLatin1String("error")].isNull());
+  press(" ");
+  Await("start", true);  // no tick after Stop
+  press("n");
+  const QJsonObject mode = Await("mode");
+  EXPECT_EQ(Mode(mode), 0);
+  EXPECT_FALSE(mode.contains(QLatin1String("birds")));
+  const QJsonObject tick = Await("tick");
+  EXPECT_EQ(Mode(tick), 0);
+  EXPECT_TRUE(tick[QLatin1String("ScrollBar1")].isDouble()) << "a tram mode's tick";
+  press(" -");
+  Await("stop");
+  const QJsonObject volume = Await("volume", true);
+  EXPECT_LT(volume[QLatin1String("DDSpinEdit1")].toDouble(), mode[QLatin1String("DDSpinEdit1")].toDouble());
+  EXPECT_FALSE(volume[QLatin1String("muted")].toBool());
+  press("m");
+  EXPECT_TRUE(Await("mute", true)[QLatin1String("muted")].toBool());
+  press("m");
+  EXPECT_FALSE(Await("mute", true)[QLatin1String("muted")].toBool());
+  press("o");
+  const QJsonObject once = Await("once", true);
+  EXPECT_EQ(Mode(once), 0);
+  EXPECT_TRUE(once[QLatin1String("latency_ms")].isDouble()) << "a cue was given";
+  press("q");
+  ExpectQuitCleanly();
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_TRUE(std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(before.c_cc)));
+  ::close(master);
+  ::close(slave);
+}
+
+// A headset's keys, recorded and fed through a pipe: play/pause stops and
+// starts, next track changes the mode, the volume keys change the volume, and
+// the quit key ends the run.
+TEST_F(KeyedRun, AnInputDevicesKeysDriveTheRun) {
+  OpenKeyPipe();
+  Start(Args() + KeyPipe());
+  const auto press = [this](uint16_t code) { Press(code); };
+  Await("start");
+  Await("tick");
+  press(KEY_PLAYPAUSE);
+  Await("stop");
+  press(KEY_PLAYPAUSE);
+  Await("start");
+  press(KEY_NEXTSONG);
+  EXPECT_EQ(Mode(Await("mode")), 0);
+  EXPECT_EQ(Mode(Await("tick")), 0);
+  press(KEY_VOLUMEDOWN);
+  const double lowered = Await("volume")[QLatin1String("DDSpinEdit1")].toDouble();
+  press(KEY_VOLUMEUP);
+  const QJsonObject raised = Await("volume");
+  EXPECT_GT(raised[QLatin1String("DDSpinEdit1")].toDouble(), lowered);
+  EXPECT_EQ(raised[QLatin1String("volume")].toArray().size(), 2);
+  press(KEY_Q);
+  ExpectQuitCleanly();
+}
+
+// A device that cannot be read is unreadable input: said in one line, before
+// anything runs; --grab alone is bad usage.
+TEST_F(KeyedRun, AnInputDeviceThatCannotBeReadEndsTheRunBeforeItStarts) {
+  const Result missing = Run(Args() + QStringList{QStringLiteral("--input-device"), File("no-such-device")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(missing.lines.empty()) << missing.out.toStdString();
+  EXPECT_EQ(missing.err.trimmed(), QStringLiteral("earsight run: cannot read %1: No such file or directory").arg(File("no-such-device")));
+  const Result grab = Run(Args() + QStringList{QStringLiteral("--grab")});
+  EXPECT_EQ(grab.status, 2);
+  EXPECT_TRUE(grab.err.startsWith(QLatin1String("earsight run: --grab needs --input-device"))) << grab.err.toStdString();
+}
+
+// The profile is shared between runs: a mode changed by key is the next run's
+// mode; one given on the command line is for its run only; a damaged value is
+// told once and its default used.
+TEST_F(KeyedRun, AModeChangedByKeyIsTheNextRunsMode) {
+  OpenKeyPipe();
+  Start(Args() + KeyPipe());
+  EXPECT_EQ(Mode(Await("start")), 3) << "a fresh profile's mode";
+  Press(KEY_NEXTSONG);
+  EXPECT_EQ(Mode(Await("mode")), 0);
+  Press(KEY_Q);
+  ExpectQuitCleanly();
+
+  EXPECT_EQ(StartMode({}).first, 0) << "kept from the run before";
+  EXPECT_EQ(StartMode({QStringLiteral("--mode"), QStringLiteral("2")}).first, 2);
+  EXPECT_EQ(StartMode({}).first, 0) << "the command line's mode was not kept";
+
+  WriteProfile("default", "[analysis]\nmode=9\n");
+  const auto [mode, err] = StartMode({});
+  EXPECT_EQ(mode, 3);
+  EXPECT_EQ(err.trimmed().toStdString(),
+            QStringLiteral("earsight: settings %1: analysis/mode is '9', not a whole number from 0 to 3; 3 is used")
+                .arg(Profile("default"))
+                .toStdString());
+}
+
+// Which profile a run takes: --profile, else EARSIGHT_PROFILE (as the user
+// unit sets it), else the default one.
+TEST_F(KeyedRun, TheProfileIsTheOptionsElseTheEnvironmentsElseTheDefault) {
+  WriteProfile("default", "[analysis]\nmode=0\n");
+  WriteProfile("street", "[analysis]\nmode=1\n");
+  WriteProfile("indoors", "[analysis]\nmode=2\n");
+  const struct {
+    const char* variable;  // null: unset
+    const char* option;    // null: none
+    int mode;
+  } cases[] = {{nullptr, nullptr, 0}, {"street", nullptr, 1}, {"street", "indoors", 2}, {nullptr, "indoors", 2}};
+  for (const auto& c : cases) {
+    environment = {{QStringLiteral("EARSIGHT_PROFILE"), c.variable ? QLatin1String(c.variable) : QString()}};
+    QStringList more;
+    if (c.option) more << QStringLiteral("--profile") << QLatin1String(c.option);
+    EXPECT_EQ(StartMode(more).first, c.mode) << (c.variable ? c.variable : "-") << " " << (c.option ? c.option : "-");
+  }
+  environment = {{QStringLiteral("EARSIGHT_PROFILE"), QStringLiteral("../elsewhere")}};
+  const Result bad = Run(Args());
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.err.contains(QLatin1String("a profile's name is letters"))) << bad.err.toStdString();
+}
+
+// Settings that cannot be saved (their folder cannot be made) are told once,
+// however many keys change them, and the run goes on with the keys.
+TEST_F(KeyedRun, ASaveThatFailsIsToldOnceAndTheRunGoesOn) {
+  ASSERT_TRUE(QDir().mkpath(File("config/earsight")));
+  QFile blocker(File("config/earsight/profiles"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  OpenKeyPipe();
+  Start(Args() + KeyPipe());
+  Await("start");
+  Press(KEY_VOLUMEDOWN);
+  Await("volume");
+  Press(KEY_NEXTSONG);
+  EXPECT_EQ(Mode(Await("mode")), 0);
+  Press(KEY_VOLUMEUP);
+  Await("volume");
+  Press(KEY_Q);
+  const Result result = Finish();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight: cannot write the settings ")), 1) << result.err.toStdString();
+  EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight")), 1) << result.err.toStdString();
+}
+
+// The profile's source is the run's unless --source gives another.
+TEST_F(KeyedRun, TheProfilesSourceIsTakenUnlessTheCommandLineGivesOne) {
+  WriteProfile("default", "[capture]\nsource=\"gst:videotestsrc is-live=true\"\n");
+  const struct {
+    QStringList args;
+    bool fallback;
+  } cases[] = {
+      {{QStringLiteral("--forever"), QStringLiteral("--audio-out"), File("a.wav")}, false},
+      {{QStringLiteral("--forever"), QStringLiteral("--audio-out"), File("b.wav"), QStringLiteral("--source"),
+        QStringLiteral("fallback")},
+       true},
+  };
+  for (const auto& c : cases) {
+    Start(c.args + Snapshots());
+    EXPECT_EQ(Await("start")[QLatin1String("fallback")].toBool(true), c.fallback) << c.args.join(' ').toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    EXPECT_EQ(Finish().status, 128 + SIGTERM);
+    read.clear();
+  }
+}
+
+// The service manager's end of NOTIFY_SOCKET: a datagram socket in the test's folder.
+class NotifySocket {
+ public:
+  explicit NotifySocket(const QString& path) : path_(path.toStdString()) {
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path_.data(), std::min(path_.size(), sizeof address.sun_path - 1));
+    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~NotifySocket() { ::close(fd_); }
+  bool Bound() const { return bound_; }
+  // The next message; empty when none came in a minute (a hung program).
+  std::string Next() {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 60000) != 1) return {};
+    char buffer[256];
+    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+// The program as the user unit starts it: the unit's own command line (with
+// a source and a file that work in a test), its profile variable, the
+// manager's socket and watchdog. Ready once running, pinged from the event
+// loop, stopping when the manager stops it, and an end the unit counts clean.
+TEST_F(RunCommand, StartedAsTheUserUnitStartsItItNotifiesTheServiceManager) {
+  QFile unit(QStringLiteral(EARSIGHT_SOURCE_DIR "/packaging/earsight.service"));
+  ASSERT_TRUE(unit.open(QIODevice::ReadOnly | QIODevice::Text));
+  QStringList command;
+  QString profile;
+  std::set<int> clean = {0};
+  for (const QString& line : QString::fromUtf8(unit.readAll()).split(QLatin1Char('\n'))) {
+    if (line.startsWith(QLatin1String("ExecStart="))) command = line.mid(10).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (line.startsWith(QLatin1String("Environment=EARSIGHT_PROFILE="))) profile = line.mid(29);
+    if (line.startsWith(QLatin1String("SuccessExitStatus=")))
+      for (const QString& status : line.mid(18).split(QLatin1Char(' '), Qt::SkipEmptyParts)) clean.insert(status.toInt());
+  }
+  ASSERT_GE(command.size(), 2) << "an ExecStart line";
+  ASSERT_EQ(command.takeFirst(), QStringLiteral("earsight"));
+  ASSERT_FALSE(profile.isEmpty());
+  command.replaceInStrings(QStringLiteral("${EARSIGHT_PROFILE}"), profile);
+  ASSERT_EQ(command.first(), QStringLiteral("run"));
+  EXPECT_TRUE(command.contains(QStringLiteral("--forever")));
+
+  NotifySocket manager(File("notify"));
+  ASSERT_TRUE(manager.Bound());
+  environment = {{QStringLiteral("NOTIFY_SOCKET"), File("notify")}, {QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000")}};
+  Prepare();
+  process.start(QStringLiteral(EARSIGHT_BINARY), command + QStringList{QStringLiteral("--source"), QStringLiteral("fallback"),
+                                                                        QStringLiteral("--audio-out"), File("service.wav")} +
+                                                     Snapshots());
+  ASSERT_TRUE(process.waitForStarted());
+  EXPECT_EQ(manager.Next(), "READY=1");
+  EXPECT_EQ(manager.Next(), "WATCHDOG=1");
+  EXPECT_EQ(manager.Next(), "WATCHDOG=1");
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  std::string message;
+  do message = manager.Next();
+  while (message == "WATCHDOG=1");
+  EXPECT_EQ(message, "STOPPING=1");
+  const Result result = Finish();
+  EXPECT_TRUE(clean.count(result.status)) << "status " << result.status << ": " << result.err.toStdString();
+  EXPECT_EQ(result.lines.back()[QLatin1String("event")].toString(), QStringLiteral("stop"));
+  QString why;
+  EXPECT_TRUE(testing::HeaderSizesMatch(File("service.wav"), &why)) << why.toStdString();
 }
 
 }  // namespace

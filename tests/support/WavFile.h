@@ -17,4 +17,9 @@ struct WavFile {
 
 WavFile ReadWav(const QString& path);
 
+// Whether the sizes a WAV or RF64 file's header gives (the RIFF size, and the
+// data chunk's, for RF64 those of its ds64 chunk) are those of the file as it
+// is on disk; why not otherwise.
+bool HeaderSizesMatch(const QString& path, QString* why);
+
 }  // namespace earsight::testing
