@@ -39,7 +39,8 @@ Program::Program(const ProgramOptions& options)
       }()),
       panel(session_->panel()),
       volume(session_->volume()),
-      Timer1(session_->Timer1()) {
+      Timer1(session_->Timer1()),
+      profile_(options.profile) {
   if (options.persistentVolume) {
     // Like a mixer setting: full on the first run, then as the user left it;
     // the cues' balances and muting are no setting of the user's.

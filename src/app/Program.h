@@ -94,6 +94,7 @@ class Program {
 
   std::unique_ptr<AnalysisPresenter> presenter_;
   std::unique_ptr<Speaker> ownSpeaker_;
+  QString profile_;  // the settings in use
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line
   struct {

@@ -80,6 +80,10 @@ void Program::SpeechOn() {
     ownSpeaker_ = std::make_unique<QtSpeaker>();
     announcer_.SetSpeaker(ownSpeaker_.get());
   }
+  // As the profile has them now: the windows and other runs may have changed them.
+  const Settings settings = LoadProfile(profile_);
+  announcer_.speaker()->SetRate(settings.speechRate);
+  announcer_.speaker()->SetVolume(settings.speechVolume);
   announcer_.SetEnabled(true);
 }
 

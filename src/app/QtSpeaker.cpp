@@ -34,6 +34,14 @@ void QtSpeaker::Next() {
   engine_->say(queue_.takeFirst());
 }
 
+void QtSpeaker::SetRate(double rate) {
+  if (engine_) engine_->setRate(rate);
+}
+
+void QtSpeaker::SetVolume(double volume) {
+  if (engine_) engine_->setVolume(volume);
+}
+
 void QtSpeaker::Pause() {
   paused_ = true;
   if (engine_ && engine_->state() == QTextToSpeech::Speaking) engine_->pause();

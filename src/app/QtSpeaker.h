@@ -20,6 +20,8 @@ class QtSpeaker : public Speaker {
   void Say(const QString& text) override;
   void Pause() override;
   void Resume() override;
+  void SetRate(double rate) override;
+  void SetVolume(double volume) override;
   bool Works() const { return engine_ != nullptr; }
 
  private:

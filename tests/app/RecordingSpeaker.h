@@ -7,12 +7,17 @@
 namespace earsight::testing {
 
 // Records what would be said, and when the voice was held and let go:
-// "say: ...", "pause", "resume".
+// "say: ...", "pause", "resume". Each text is said at once; the rate and
+// volume last set are kept apart from the log.
 class RecordingSpeaker : public Speaker {
  public:
-  void Say(const QString& text) override { log << QStringLiteral("say: ") + text; }
+  void Say(const QString& text) override {
+    log << QStringLiteral("say: ") + text;
+  }
   void Pause() override { log << QStringLiteral("pause"); }
   void Resume() override { log << QStringLiteral("resume"); }
+  void SetRate(double value) override { rate = value; }
+  void SetVolume(double value) override { volume = value; }
 
   QStringList Said() const {
     QStringList texts;
@@ -21,6 +26,7 @@ class RecordingSpeaker : public Speaker {
     return texts;
   }
   QStringList log;
+  double rate = -2, volume = -2;  // out of range until set
 };
 
 }  // namespace earsight::testing

@@ -13,6 +13,7 @@
 #include "app/CueWords.h"
 #include "app/Form1.h"
 #include "app/Program.h"
+#include "app/SettingsFile.h"
 #include "platform/AccessibleWidgets.h"
 #include "platform/Cameras.h"
 #include "generator/FakeWaveOutDevice.h"
@@ -20,6 +21,7 @@
 #include "support/EventLoop.h"
 #include "support/Fakes.h"
 #include "support/MjpegServer.h"
+#include "support/TemporarySettings.h"
 
 namespace earsight {
 namespace {
@@ -262,6 +264,48 @@ TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
   EXPECT_EQ(speaker.Said().count(back), 1);
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   session.Guarded([&] { session.Button1Click(); });
+}
+
+// The voice speaks at the rate and volume of the profile in use, apart from the
+// cue volume, as the profile has them when speech is turned on.
+TEST(SpeechSettings, RateAndVolumeComeFromTheProfileInUse) {
+  testing::TemporarySettings temporary;
+  ChangeProfile(QStringLiteral("street"), [](Settings& settings) {
+    settings.speechRate = 0.5;
+    settings.speechVolume = 0.25;
+    settings.cueVolume = 1000u | (3000u << 16);
+  });
+  const struct {
+    const char* profile;
+    double rate, volume;
+    uint32_t cueVolume;
+  } rows[] = {
+      {"street", 0.5, 0.25, 1000u | (3000u << 16)},
+      {kDefaultProfile, 0, 1, 0xFFFFFFFFu},
+  };
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  testing::ManualAudioBackend audio;
+  for (const auto& row : rows) {
+    testing::RecordingSpeaker speaker;
+    ProgramOptions options;
+    options.snapshotDir = dir.path();
+    options.messages = &messages;
+    options.audioBackend = &audio;
+    options.profile = QLatin1String(row.profile);
+    options.speech = true;
+    options.speaker = &speaker;
+    Program program(options);
+    EXPECT_EQ(speaker.rate, row.rate) << row.profile;
+    EXPECT_EQ(speaker.volume, row.volume) << row.profile;
+    EXPECT_EQ(program.volume.Word(), row.cueVolume) << row.profile;
+
+    ChangeProfile(options.profile, [](Settings& settings) { settings.speechRate = -0.75; });
+    program.Act(KeyAction::ToggleSpeech);
+    program.Act(KeyAction::ToggleSpeech);
+    EXPECT_EQ(speaker.rate, -0.75) << row.profile << ": read again as speech came back on";
+    EXPECT_EQ(speaker.volume, row.volume) << row.profile;
+  }
 }
 
 TEST(Announcer, TextsSaidDuringASweepWaitUntilItEnds) {
