@@ -15,14 +15,19 @@ namespace earsight {
 // error's message box).
 enum class Reach { VoiceAndNotice, VoiceOnly };
 
+// What an announcement is about. Of a setting's changes (volume, balance, mode)
+// that wait behind the pulses only the newest is said: the user wants where it
+// stands, not each step on the way.
+enum class Topic { News, Error, Volume, Balance, Mode };
+
 // What the program says, and when: the voice says nothing while speech is off;
 // notices go out whether it is on or not; and nothing is said while a bird
-// sweep plays its pulses (the voice is held and the texts wait).
+// sweep plays its pulses (the voice is held and the texts wait, in order).
 class Announcer {
  public:
   explicit Announcer(Speaker* speaker, bool enabled) : speaker_(speaker), enabled_(enabled) {}
 
-  void Say(const QString& text, Reach reach = Reach::VoiceAndNotice);
+  void Say(const QString& text, Topic topic = Topic::News, Reach reach = Reach::VoiceAndNotice);
   // Where notices go (the windows' notice line); none by default.
   void SetNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
   bool Enabled() const { return enabled_ && speaker_ != nullptr; }
@@ -33,12 +38,21 @@ class Announcer {
 
   void SweepBegan();
   void SweepEnded();
+  bool InSweep() const { return inSweep_; }
 
  private:
+  struct Announcement {
+    QString text;
+    Topic topic;
+    Reach reach;
+    bool voiced;  // speech was on when it came
+  };
+  void Deliver(const Announcement& announcement);
+
   Speaker* speaker_;
   bool enabled_;
   bool inSweep_ = false;
-  std::vector<std::pair<QString, Reach>> waiting_;
+  std::vector<Announcement> waiting_;
   std::function<void(const QString&)> notice_;
 };
 

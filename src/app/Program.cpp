@@ -102,12 +102,12 @@ void Program::WireSession(const ProgramOptions& options) {
   announcer_.SetNotice([this](const QString& text) { form1->ShowNotice(text); });
   // A screen reader reads the error's message box itself.
   QObject::connect(session, &Session::errorRaised,
-                   [this](const QString& message) { announcer_.Say(message, Reach::VoiceOnly); });
+                   [this](const QString& message) { announcer_.Say(message, Topic::Error, Reach::VoiceOnly); });
   QObject::connect(session, &Session::stateChanged, [this, said = session->State()](const SessionState& state) mutable {
     if (state.run != said.run)
       announcer_.Say(state.run == RunState::Repeating ? QStringLiteral("started") : QStringLiteral("stopped"));
     // The mode is said when it changes, by list, typing or key.
-    if (state.mode != said.mode) announcer_.Say(ModeWords(ModeIndex(state.mode), panel.ComboBox1.Text()));
+    if (state.mode != said.mode) announcer_.Say(ModeWords(ModeIndex(state.mode), panel.ComboBox1.Text()), Topic::Mode);
     said = state;
   });
 }

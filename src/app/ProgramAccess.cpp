@@ -28,7 +28,7 @@ void Program::WireAccess(const ProgramOptions&) {
     };
     QObject::connect(driver, &GstCaptureDriver::sourceLost, form1, [this, what](const QString& why) {
       cameraNews_ = QStringLiteral("%1 lost (%2); using the fallback picture.").arg(what(), why);
-      announcer_.Say(cameraNews_);
+      announcer_.Say(cameraNews_, Topic::Error);
       RefreshSoon();
     });
     QObject::connect(driver, &GstCaptureDriver::sourceRecovered, form1, [this, what] {
@@ -109,13 +109,13 @@ void Program::Act(KeyAction action) {
       // Said also when the field stands at its limit and nothing changed.
       return Guarded([this, action] {
         panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps);
-        announcer_.Say(VolumeWords(panel.DDSpinEdit1.Value(), panel.DDSpinEdit1.settings().maximum));
+        announcer_.Say(VolumeWords(panel.DDSpinEdit1.Value(), panel.DDSpinEdit1.settings().maximum), Topic::Volume);
       });
     case KeyAction::BalanceLeft:
     case KeyAction::BalanceRight:
       return Guarded([this, action] {
         panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
-        announcer_.Say(BalanceWords(panel.ScrollBar1.Position(), panel.ScrollBar1.Max()));
+        announcer_.Say(BalanceWords(panel.ScrollBar1.Position(), panel.ScrollBar1.Max()), Topic::Balance);
       });
     case KeyAction::Mute:
       return Guarded([this] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 #include "app/Speaker.h"
 
@@ -13,6 +14,7 @@ class RecordingSpeaker : public Speaker {
  public:
   void Say(const QString& text) override {
     log << QStringLiteral("say: ") + text;
+    if (onSay) onSay(text);
   }
   void Pause() override { log << QStringLiteral("pause"); }
   void Resume() override { log << QStringLiteral("resume"); }
@@ -27,6 +29,8 @@ class RecordingSpeaker : public Speaker {
   }
   QStringList log;
   double rate = -2, volume = -2;  // out of range until set
+  // Called with each text as it is said (to look at what else goes on just then).
+  std::function<void(const QString&)> onSay;
 };
 
 }  // namespace earsight::testing

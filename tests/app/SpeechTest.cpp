@@ -36,9 +36,13 @@ QImage StepFrame() {
   return frame;
 }
 
-class Speech : public ::testing::Test {
+// The program at the recording speaker; its generator plays into the wave-out
+// fake, or with kPaced into the engine's own voice, which plays only as the
+// test pulls sound from the output.
+template <bool kPaced>
+class SpeechAt : public ::testing::Test {
  protected:
-  Speech() {
+  SpeechAt() {
     driver.frame = StepFrame();
     program.Show();
     EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("speech on")});
@@ -50,11 +54,16 @@ class Speech : public ::testing::Test {
     options.persistentVolume = false;
     options.messages = &messages;
     options.driver = &driver;
-    options.waveOut = &waveOut;
+    options.waveOut = kPaced ? nullptr : &waveOut;
     options.audioBackend = &audio;
     options.speech = true;
     options.speaker = &speaker;
     return options;
+  }
+  // Pulls sound until the generator voice has played all it holds.
+  void PlayOutPulses() {
+    for (int chunks = 0; chunks < 1000 && !program.session().generatorVoice().Idle(); ++chunks) audio.Pull(256);
+    ASSERT_TRUE(program.session().generatorVoice().Idle());
   }
   QTemporaryDir dir;
   testing::RecordingMessages messages;
@@ -64,6 +73,8 @@ class Speech : public ::testing::Test {
   testing::RecordingSpeaker speaker;
   Program program{Options()};
 };
+using Speech = SpeechAt<false>;
+using PacedSpeech = SpeechAt<true>;
 
 TEST_F(Speech, ModeStartStopAndErrorsAreSaid) {
   speaker.log.clear();
@@ -264,6 +275,45 @@ TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
   EXPECT_EQ(speaker.Said().count(back), 1);
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   session.Guarded([&] { session.Button1Click(); });
+}
+
+// What comes while a sweep's pulses wait or play is said once the last one has
+// played, in order, a setting's newest value only; outside a sweep, and in a
+// tram mode while the tram sound plays, it is said at once.
+TEST_F(PacedSpeech, NothingIsSaidUntilTheSweepsLastPulseHasPlayed) {
+  ASSERT_EQ(program.panel.AnalysisMode(), 3);
+  program.Act(KeyAction::VolumeDown);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 63535")}) << "no sweep yet";
+
+  speaker.log.clear();
+  std::vector<bool> pulsesLeftAtSay;
+  speaker.onSay = [&](const QString&) { pulsesLeftAtSay.push_back(!program.session().generatorVoice().Idle()); };
+  program.Act(KeyAction::Once);
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_FALSE(program.session().generatorVoice().Idle()) << "the sweep's pulses wait for the output";
+  program.Act(KeyAction::VolumeDown);
+  program.Act(KeyAction::BalanceRight);
+  program.Act(KeyAction::VolumeDown);
+  program.Act(KeyAction::Explain);
+  testing::Spin(50);
+  EXPECT_TRUE(speaker.Said().isEmpty()) << speaker.Said().join(QLatin1Char('|')).toStdString();
+  PlayOutPulses();
+  // The explanation came last.
+  ASSERT_TRUE(testing::SpinUntil(
+      [&] { return !speaker.Said().isEmpty() && speaker.Said().last().startsWith(QLatin1String("band 1, strongest edge")); },
+      10000));
+  EXPECT_EQ(speaker.Said().mid(0, speaker.Said().size() - 1),
+            (QStringList{QStringLiteral("balance 60 of 100"), QStringLiteral("volume 59535")}));
+  EXPECT_EQ(pulsesLeftAtSay, std::vector<bool>(speaker.Said().size(), false));
+
+  // A tram mode: the tram sound plays on, and speech is not held for it.
+  program.Act(KeyAction::NextMode);
+  program.Act(KeyAction::Once);
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(program.session().tram().IsPlaying());
+  speaker.log.clear();
+  program.Act(KeyAction::VolumeUp);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 61535")});
 }
 
 // The voice speaks at the rate and volume of the profile in use, apart from the
