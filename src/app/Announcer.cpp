@@ -14,7 +14,14 @@ void Announcer::Say(const QString& text, Topic topic, Reach reach) {
 }
 
 void Announcer::Deliver(const Announcement& announcement) {
-  if (announcement.voiced && speaker_ != nullptr) speaker_->Say(announcement.text);
+  if (announcement.voiced && speaker_ != nullptr) {
+    if (speaker_->HasVoice()) {
+      speaker_->Say(announcement.text);
+    } else {
+      if (!std::exchange(noVoiceTold_, true) && noVoice_) noVoice_();
+      if (announcement.topic == Topic::Error && errorSignal_) errorSignal_();
+    }
+  }
   if (announcement.reach == Reach::VoiceAndNotice && notice_) notice_(announcement.text);
 }
 

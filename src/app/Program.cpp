@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #include "Accessibility.h"
 #include "CueWords.h"
@@ -75,6 +76,7 @@ Program::Program(const ProgramOptions& options)
 Program::~Program() {
   session_->guard().AfterEvent = nullptr;  // no view refresh while the windows go
   form1->MediaPlayer1()->SetPlayer(nullptr);
+  errorSignal_.reset();  // out of the engine before it goes
   session_->ShutDown();
   QObject::disconnect(session_.get(), nullptr, nullptr, nullptr);  // its listeners here go first
   ownDriver_.reset();
@@ -95,6 +97,13 @@ void Program::WireSession(const ProgramOptions& options) {
   });
 
   announcer_.SetSpeaker(options.speaker);
+  errorSignal_ = std::make_unique<TwoToneSignal>(session_->engine());
+  announcer_.SetErrorSignal([this] { errorSignal_->Play(); });
+  announcer_.SetNoVoice([] {
+    std::fputs("earsight: no speech voice is installed (Debian: qt6-speech-flite-plugin, which brings the Flite "
+               "voices); errors sound as two tones instead\n",
+               stderr);
+  });
   if (options.speech) SpeechOn();
   // No speech over the pulses, which play on after the sweep returns.
   QObject::connect(session, &Session::sweepBegan, [this] { announcer_.SweepBegan(); });

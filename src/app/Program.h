@@ -9,6 +9,7 @@
 #include "SettingsFile.h"
 #include "Shortcuts.h"
 #include "Speaker.h"
+#include "audio/TwoToneSignal.h"
 #include "platform/GstCaptureDriver.h"
 #include "session/Session.h"
 #include "ui/AnalysisPresenter.h"
@@ -94,6 +95,7 @@ class Program {
 
   std::unique_ptr<AnalysisPresenter> presenter_;
   std::unique_ptr<Speaker> ownSpeaker_;
+  std::unique_ptr<TwoToneSignal> errorSignal_;  // errors, when there is no voice
   QString profile_;  // the settings in use
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line

@@ -10,8 +10,8 @@ class QTextToSpeech;
 namespace earsight {
 
 // Speech through Qt TextToSpeech (offline with the Flite engine). Texts are
-// queued, so one never cuts another short. Without an engine or a voice it says
-// so once on stderr and stays silent.
+// queued, so one never cuts another short. Without an engine or a voice it has
+// no voice and stays silent.
 class QtSpeaker : public Speaker {
  public:
   QtSpeaker();
@@ -22,7 +22,7 @@ class QtSpeaker : public Speaker {
   void Resume() override;
   void SetRate(double rate) override;
   void SetVolume(double volume) override;
-  bool Works() const { return engine_ != nullptr; }
+  bool HasVoice() const override;
 
  private:
   void Next();

@@ -15,6 +15,8 @@ class Speaker {
   // As the user set them: rate -1 slowest .. 1 fastest, volume 0..1.
   virtual void SetRate(double rate) = 0;
   virtual void SetVolume(double volume) = 0;
+  // False when nothing can be said: no speech engine, or one with no voice.
+  virtual bool HasVoice() const = 0;
 };
 
 }  // namespace earsight

@@ -20,6 +20,7 @@ class RecordingSpeaker : public Speaker {
   void Resume() override { log << QStringLiteral("resume"); }
   void SetRate(double value) override { rate = value; }
   void SetVolume(double value) override { volume = value; }
+  bool HasVoice() const override { return voice; }
 
   QStringList Said() const {
     QStringList texts;
@@ -29,6 +30,7 @@ class RecordingSpeaker : public Speaker {
   }
   QStringList log;
   double rate = -2, volume = -2;  // out of range until set
+  bool voice = true;              // false: a speech engine without a voice
   // Called with each text as it is said (to look at what else goes on just then).
   std::function<void(const QString&)> onSay;
 };

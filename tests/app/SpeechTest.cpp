@@ -9,11 +9,13 @@
 #include <QToolButton>
 
 #include "RecordingSpeaker.h"
+#include "ToneLevel.h"
 #include "app/Announcer.h"
 #include "app/CueWords.h"
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "app/SettingsFile.h"
+#include "audio/TwoToneSignal.h"
 #include "platform/AccessibleWidgets.h"
 #include "platform/Cameras.h"
 #include "generator/FakeWaveOutDevice.h"
@@ -60,6 +62,15 @@ class SpeechAt : public ::testing::Test {
     options.speaker = &speaker;
     return options;
   }
+  // Makes the next acquisition fail: no camera, and a folder where the
+  // fallback frame would be written.
+  void BreakTheNextAcquisition() {
+    driver.canCreate = false;
+    driver.grabResult = 0;
+    const QString blocker = dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp"));
+    QFile::remove(blocker);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(blocker));
+  }
   // Pulls sound until the generator voice has played all it holds.
   void PlayOutPulses() {
     for (int chunks = 0; chunks < 1000 && !program.session().generatorVoice().Idle(); ++chunks) audio.Pull(256);
@@ -88,11 +99,7 @@ TEST_F(Speech, ModeStartStopAndErrorsAreSaid) {
 
   // An error is said as well as shown.
   speaker.log.clear();
-  driver.canCreate = false;
-  driver.grabResult = 0;
-  QFile blocker(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
-  QFile::remove(blocker.fileName());
-  ASSERT_TRUE(QDir(dir.path()).mkpath(blocker.fileName()));  // a folder where the fallback frame should be
+  BreakTheNextAcquisition();
   program.Act(KeyAction::Once);
   ASSERT_EQ(messages.errors.size(), 1);
   ASSERT_EQ(speaker.Said().size(), 1);
@@ -314,6 +321,37 @@ TEST_F(PacedSpeech, NothingIsSaidUntilTheSweepsLastPulseHasPlayed) {
   speaker.log.clear();
   program.Act(KeyAction::VolumeUp);
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 61535")});
+}
+
+// A speech engine without a voice (here one that lost it, as an engine whose
+// server went away): said once on stderr; an error then sounds the two tones
+// through the output the cues go to, anything else nothing.
+TEST_F(PacedSpeech, WithoutAVoiceOneLineOnStderrThenTwoTonesForErrorsOnly) {
+  speaker.voice = false;
+  ::testing::internal::CaptureStderr();
+  const auto tones = [&] {
+    const std::vector<int16_t> sound = audio.Pull(3 * TwoToneSignal::kToneFrames);
+    std::vector<double> levels;
+    for (double hz : {TwoToneSignal::kFirstHz, TwoToneSignal::kSecondHz})
+      for (int channel : {0, 1}) levels.push_back(testing::ToneLevel(sound, channel, hz, 0, sound.size() / 2));
+    return levels;
+  };
+  program.Act(KeyAction::VolumeDown);
+  program.Act(KeyAction::ToggleSpeech);
+  program.Act(KeyAction::ToggleSpeech);
+  const std::vector<double> afterNews = tones();
+  BreakTheNextAcquisition();
+  program.Act(KeyAction::Once);
+  ASSERT_EQ(messages.errors.size(), 1);
+  const std::vector<double> afterError = tones();
+  const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+
+  EXPECT_EQ(said.count(QLatin1Char('\n')), 1) << said.toStdString();
+  EXPECT_TRUE(said.contains(QLatin1String("qt6-speech-flite-plugin"))) << said.toStdString();
+  EXPECT_TRUE(speaker.Said().isEmpty());
+  for (double level : afterNews) EXPECT_LT(level, 50) << "a signal for what was no error";
+  // Each tone of 12000 (of 32767) for a third of what was pulled.
+  for (double level : afterError) EXPECT_GT(level, 3000);
 }
 
 // The voice speaks at the rate and volume of the profile in use, apart from the
