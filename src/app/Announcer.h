@@ -44,7 +44,8 @@ class Announcer {
 
   void SweepBegan();
   void SweepEnded();
-  bool InSweep() const { return inSweep_; }
+  // The voice is saying something, or texts wait behind the pulses.
+  bool Speaking() const { return inSweep_ || (speaker_ != nullptr && speaker_->HasVoice() && speaker_->Busy()); }
 
  private:
   struct Announcement {

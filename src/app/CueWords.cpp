@@ -34,6 +34,12 @@ QString LatencyWords(double medianMs, int count) {
   return QStringLiteral("latency %1 milliseconds, median of %2 frames").arg(std::lround(medianMs)).arg(count);
 }
 
+QString BandPlaceWords(int band, int bands) {
+  if (band == 1) return QStringLiteral("band 1, top");
+  if (band == bands) return QStringLiteral("band %1, bottom").arg(band);
+  return QStringLiteral("band %1").arg(band);
+}
+
 QString VolumeWords(double value, double maximum) {
   if (value >= maximum) return QStringLiteral("volume at maximum");
   if (value <= 0) return QStringLiteral("volume at 0, silent");

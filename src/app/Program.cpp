@@ -76,6 +76,7 @@ Program::Program(const ProgramOptions& options)
 Program::~Program() {
   session_->guard().AfterEvent = nullptr;  // no view refresh while the windows go
   form1->MediaPlayer1()->SetPlayer(nullptr);
+  headphoneCheck_.reset();
   errorSignal_.reset();  // out of the engine before it goes
   session_->ShutDown();
   QObject::disconnect(session_.get(), nullptr, nullptr, nullptr);  // its listeners here go first
@@ -105,6 +106,9 @@ void Program::WireSession(const ProgramOptions& options) {
                stderr);
   });
   if (options.speech) SpeechOn();
+  headphoneCheck_ = std::make_unique<HeadphoneCheck>(*session_, announcer_, [this] {
+    ChangeProfile(profile_, [](Settings& settings) { settings.introductionGiven = true; });
+  });
   // No speech over the pulses, which play on after the sweep returns.
   QObject::connect(session, &Session::sweepBegan, [this] { announcer_.SweepBegan(); });
   QObject::connect(session, &Session::sweepPlayedOut, [this] { announcer_.SweepEnded(); });

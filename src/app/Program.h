@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Announcer.h"
+#include "HeadphoneCheck.h"
 #include "LatencyMeter.h"
 #include "SettingsFile.h"
 #include "Shortcuts.h"
@@ -62,6 +63,10 @@ class Program {
   void Act(KeyAction action);
   // Driver 0 becomes the camera of this index (the camera menu, --camera).
   void ChooseCamera(int index);
+  // The introduction and headphone check, unless the profile says it was
+  // given: for the start of screen-off use (the windows do not call it).
+  void FirstRunCheck();
+  bool CheckRunning() const { return headphoneCheck_->Running(); }
   // The explain key's text: the last cue in words.
   QString ExplainLastCue() const;
   // The program's own capture driver; null when options replaced it.
@@ -96,6 +101,7 @@ class Program {
   std::unique_ptr<AnalysisPresenter> presenter_;
   std::unique_ptr<Speaker> ownSpeaker_;
   std::unique_ptr<TwoToneSignal> errorSignal_;  // errors, when there is no voice
+  std::unique_ptr<HeadphoneCheck> headphoneCheck_;
   QString profile_;  // the settings in use
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line

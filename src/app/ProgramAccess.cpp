@@ -43,7 +43,7 @@ void Program::WireAccess(const ProgramOptions&) {
                    {KeyAction::Once, KeyAction::StartStop, KeyAction::NextMode, KeyAction::PreviousMode,
                     KeyAction::VolumeUp, KeyAction::VolumeDown, KeyAction::BalanceLeft, KeyAction::BalanceRight,
                     KeyAction::Mute, KeyAction::OpenGenerator, KeyAction::GeneratorPlay, KeyAction::Explain,
-                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech},
+                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech, KeyAction::HeadphoneCheck},
                    act);
   InstallShortcuts(form2,
                    {KeyAction::GeneratorPlay, KeyAction::CloseGenerator, KeyAction::Mute, KeyAction::Explain,
@@ -141,10 +141,17 @@ void Program::Act(KeyAction action) {
       if (announcer_.Enabled()) announcer_.SetEnabled(false);
       else SpeechOn();
       return;
+    case KeyAction::HeadphoneCheck:
+      headphoneCheck_->Start();
+      return;
     case KeyAction::Quit:
       form1->close();  // as the window's own close, which quits
       return;
   }
+}
+
+void Program::FirstRunCheck() {
+  if (!LoadProfile(profile_).introductionGiven) headphoneCheck_->Start();
 }
 
 void Program::SayCaptionChanges() {

@@ -40,6 +40,11 @@ void QtSpeaker::SetVolume(double volume) {
 // An engine can also break down later (its speech server gone).
 bool QtSpeaker::HasVoice() const { return engine_ && engine_->state() != QTextToSpeech::Error; }
 
+bool QtSpeaker::Busy() const {
+  return engine_ && (!queue_.isEmpty() || engine_->state() == QTextToSpeech::Speaking ||
+                     engine_->state() == QTextToSpeech::Paused);
+}
+
 void QtSpeaker::Pause() {
   paused_ = true;
   if (engine_ && engine_->state() == QTextToSpeech::Speaking) engine_->pause();

@@ -23,6 +23,7 @@ class QtSpeaker : public Speaker {
   void SetRate(double rate) override;
   void SetVolume(double volume) override;
   bool HasVoice() const override;
+  bool Busy() const override;
 
  private:
   void Next();

@@ -27,6 +27,7 @@ enum class KeyAction {
   Explain,
   SpeakLatency,
   ToggleSpeech,
+  HeadphoneCheck,  // the introduction and the headphone check, again
   Quit,  // screen-off use only: the windows close instead
 };
 

@@ -17,6 +17,8 @@ class Speaker {
   virtual void SetVolume(double volume) = 0;
   // False when nothing can be said: no speech engine, or one with no voice.
   virtual bool HasVoice() const = 0;
+  // A text is being said, or waits to be.
+  virtual bool Busy() const = 0;
 };
 
 }  // namespace earsight

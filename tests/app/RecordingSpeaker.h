@@ -21,6 +21,7 @@ class RecordingSpeaker : public Speaker {
   void SetRate(double value) override { rate = value; }
   void SetVolume(double value) override { volume = value; }
   bool HasVoice() const override { return voice; }
+  bool Busy() const override { return busy; }
 
   QStringList Said() const {
     QStringList texts;
@@ -31,6 +32,7 @@ class RecordingSpeaker : public Speaker {
   QStringList log;
   double rate = -2, volume = -2;  // out of range until set
   bool voice = true;              // false: a speech engine without a voice
+  bool busy = false;              // true: as if still saying the last text
   // Called with each text as it is said (to look at what else goes on just then).
   std::function<void(const QString&)> onSay;
 };

@@ -76,6 +76,7 @@ class SpeechAt : public ::testing::Test {
     for (int chunks = 0; chunks < 1000 && !program.session().generatorVoice().Idle(); ++chunks) audio.Pull(256);
     ASSERT_TRUE(program.session().generatorVoice().Idle());
   }
+  testing::TemporarySettings settings;  // the profile, kept apart
   QTemporaryDir dir;
   testing::RecordingMessages messages;
   testing::FakeCaptureDriver driver;
@@ -352,6 +353,85 @@ TEST_F(PacedSpeech, WithoutAVoiceOneLineOnStderrThenTwoTonesForErrorsOnly) {
   for (double level : afterNews) EXPECT_LT(level, 50) << "a signal for what was no error";
   // Each tone of 12000 (of 32767) for a third of what was pulled.
   for (double level : afterError) EXPECT_GT(level, 3000);
+}
+
+// The first screen-off start: the introduction, then the tram sound on the
+// left and on the right, then the seven bands from the top down, each named
+// before it sounds and none under the voice. Played through once, the profile
+// keeps that, so the next start skips it; the key gives it again.
+TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
+  std::vector<int16_t> sound;
+  QStringList texts;
+  std::vector<size_t> saidAt;  // the frame of the sound each text came at
+  bool slowVoice = false;      // each text keeps the voice busy until the test lets it go
+  speaker.onSay = [&](const QString& text) {
+    texts << text;
+    saidAt.push_back(sound.size() / 2);
+    speaker.busy = slowVoice;
+  };
+  const auto pull = [&](int chunks) {
+    for (int i = 0; i < chunks; ++i) {
+      const std::vector<int16_t> chunk = audio.Pull(1024);
+      sound.insert(sound.end(), chunk.begin(), chunk.end());
+      testing::Spin(2);
+    }
+  };
+  const auto playThrough = [&] {
+    for (int chunks = 0; chunks < 20000 && program.CheckRunning(); ++chunks) pull(1);
+    ASSERT_FALSE(program.CheckRunning());
+  };
+  const QStringList check = {QStringLiteral("tram sound, left"), QStringLiteral("tram sound, right"),
+                             QStringLiteral("band 1, top"),      QStringLiteral("band 2"),
+                             QStringLiteral("band 3"),           QStringLiteral("band 4"),
+                             QStringLiteral("band 5"),           QStringLiteral("band 6"),
+                             QStringLiteral("band 7, bottom")};
+
+  program.FirstRunCheck();
+  playThrough();
+  ASSERT_EQ(texts.size(), 3 + check.size()) << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(texts.mid(3), check);
+  EXPECT_TRUE(texts[1].contains(QLatin1String("h: the introduction and the headphone check"))) << texts[1].toStdString();
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  const auto loudness = [&](int channel, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t f = from; f < to; ++f) sum += std::abs(sound[2 * f + channel]);
+    return sum;
+  };
+  // The tram sound in one ear at a time, for as long as its words stand.
+  EXPECT_GT(loudness(0, saidAt[3], saidAt[4]), 0);
+  EXPECT_EQ(loudness(1, saidAt[3], saidAt[4]), 0);
+  EXPECT_EQ(loudness(0, saidAt[4], saidAt[5]), 0);
+  EXPECT_GT(loudness(1, saidAt[4], saidAt[5]), 0);
+  // Each band's pulse after its words, at the band's pitch (80 Hz a band, the
+  // first song's), in both ears.
+  for (int band = 1; band <= 7; ++band) {
+    const size_t from = saidAt[4 + band];
+    const size_t frames = (band < 7 ? saidAt[5 + band] : sound.size() / 2) - from;
+    for (int channel : {0, 1}) {
+      std::vector<double> levels;
+      for (int pitch = 1; pitch <= 7; ++pitch) levels.push_back(testing::ToneLevel(sound, channel, 80.0 * pitch, from, frames));
+      EXPECT_EQ(std::max_element(levels.begin(), levels.end()) - levels.begin(), band - 1) << "band " << band;
+    }
+  }
+  EXPECT_EQ(program.volume.Word(), 0xFFFFFFFFu) << "the user's volume back";
+  EXPECT_TRUE(LoadProfile(QLatin1String(kDefaultProfile)).introductionGiven);
+
+  texts.clear();
+  program.FirstRunCheck();
+  EXPECT_FALSE(program.CheckRunning());
+  EXPECT_TRUE(texts.isEmpty());
+
+  // Again by key, with a voice that takes its time: nothing sounds while it speaks.
+  slowVoice = true;
+  program.Act(KeyAction::HeadphoneCheck);
+  const size_t quietFrom = sound.size() / 2;
+  pull(20);
+  EXPECT_EQ(texts.size(), 1);
+  EXPECT_EQ(loudness(0, quietFrom, sound.size() / 2) + loudness(1, quietFrom, sound.size() / 2), 0);
+  slowVoice = false;
+  speaker.busy = false;
+  playThrough();
+  EXPECT_EQ(texts.mid(3), check);
 }
 
 // The voice speaks at the rate and volume of the profile in use, apart from the
