@@ -15,10 +15,10 @@ namespace earsight {
 // error's message box).
 enum class Reach { VoiceAndNotice, VoiceOnly };
 
-// What an announcement is about. Of a setting's changes (volume, balance, mode)
+// What an announcement is about. Of a setting's changes (volume, balance, mode, the voice's own)
 // that wait behind the pulses only the newest is said: the user wants where it
 // stands, not each step on the way. Errors matter even without a voice.
-enum class Topic { News, Error, Volume, Balance, Mode };
+enum class Topic { News, Error, Volume, Balance, Mode, SpeechRate, SpeechVolume };
 
 // What the program says, and when: the voice says nothing while speech is off;
 // notices go out whether it is on or not; and nothing is said while a bird

@@ -53,4 +53,18 @@ QString BalanceWords(int position, int maximum) {
   return QStringLiteral("balance %1 of %2").arg(position).arg(maximum);
 }
 
+QString SpeechRateWords(double rate) {
+  const long percent = std::lround(rate * 100);
+  if (percent >= 100) return QStringLiteral("speech at its fastest");
+  if (percent <= -100) return QStringLiteral("speech at its slowest");
+  if (percent == 0) return QStringLiteral("speech at normal speed");
+  return QStringLiteral("speech rate %1 %2 percent").arg(percent > 0 ? QLatin1String("plus") : QLatin1String("minus")).arg(std::abs(percent));
+}
+
+QString SpeechVolumeWords(double volume) {
+  const long percent = std::lround(volume * 100);
+  if (percent >= 100) return QStringLiteral("speech volume at maximum");
+  return QStringLiteral("speech volume %1 percent").arg(percent);
+}
+
 }  // namespace earsight

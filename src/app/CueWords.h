@@ -24,5 +24,8 @@ QString BandPlaceWords(int band, int bands);
 // The output volume and the balance as a key left them, the limits by name.
 QString VolumeWords(double value, double maximum);
 QString BalanceWords(int position, int maximum);
+// The voice's rate (-1 .. 1, 0 normal) and volume (0 .. 1) as its keys left them.
+QString SpeechRateWords(double rate);
+QString SpeechVolumeWords(double volume);
 
 }  // namespace earsight

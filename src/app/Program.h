@@ -97,6 +97,9 @@ class Program {
   void SayCaptionChanges();
   void FillCameraMenu();
   void SpeechOn();
+  // A key of the voice's rate or volume: the profile keeps the new value.
+  void ChangeVoice(KeyAction action);
+  void VoiceAsSet(const Settings& settings);
 
   std::unique_ptr<AnalysisPresenter> presenter_;
   std::unique_ptr<Speaker> ownSpeaker_;

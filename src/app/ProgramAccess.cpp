@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "CueWords.h"
 #include "Form1.h"
@@ -18,6 +20,14 @@ namespace {
 
 constexpr int kVolumeSteps = 1;    // one step of the field: 2000 of 65535
 constexpr int kBalanceStep = 10;   // of the bar's 0..100
+constexpr double kSpeechStep = 0.1;  // of the voice's rate (-1..1) and volume
+// The quietest the keys make the voice: they never silence it (speech off does).
+constexpr double kQuietestSpeech = 0.1;
+
+// One key's step, kept on tenths so that steps add up exactly.
+double Stepped(double value, double step, double low, double high) {
+  return std::clamp(std::round((value + step) * 10) / 10, low, high);
+}
 
 }  // namespace
 
@@ -81,9 +91,7 @@ void Program::SpeechOn() {
     announcer_.SetSpeaker(ownSpeaker_.get());
   }
   // As the profile has them now: the windows and other runs may have changed them.
-  const Settings settings = LoadProfile(profile_);
-  announcer_.speaker()->SetRate(settings.speechRate);
-  announcer_.speaker()->SetVolume(settings.speechVolume);
+  VoiceAsSet(LoadProfile(profile_));
   announcer_.SetEnabled(true);
 }
 
@@ -141,6 +149,11 @@ void Program::Act(KeyAction action) {
       if (announcer_.Enabled()) announcer_.SetEnabled(false);
       else SpeechOn();
       return;
+    case KeyAction::SpeechSlower:
+    case KeyAction::SpeechFaster:
+    case KeyAction::SpeechQuieter:
+    case KeyAction::SpeechLouder:
+      return ChangeVoice(action);
     case KeyAction::HeadphoneCheck:
       headphoneCheck_->Start();
       return;
@@ -148,6 +161,31 @@ void Program::Act(KeyAction action) {
       form1->close();  // as the window's own close, which quits
       return;
   }
+}
+
+void Program::VoiceAsSet(const Settings& settings) {
+  Speaker* speaker = announcer_.speaker();
+  if (speaker == nullptr) return;
+  speaker->SetRate(settings.speechRate);
+  speaker->SetVolume(settings.speechVolume);
+}
+
+void Program::ChangeVoice(KeyAction action) {
+  Settings changed;
+  ChangeProfile(profile_, [&](Settings& settings) {
+    if (action == KeyAction::SpeechSlower || action == KeyAction::SpeechFaster)
+      settings.speechRate = Stepped(settings.speechRate, action == KeyAction::SpeechFaster ? kSpeechStep : -kSpeechStep, -1, 1);
+    else
+      settings.speechVolume = Stepped(settings.speechVolume, action == KeyAction::SpeechLouder ? kSpeechStep : -kSpeechStep,
+                                      kQuietestSpeech, 1);
+    changed = settings;
+  });
+  VoiceAsSet(changed);
+  // Said in the new voice, also when it stands at its limit.
+  if (action == KeyAction::SpeechSlower || action == KeyAction::SpeechFaster)
+    announcer_.Say(SpeechRateWords(changed.speechRate), Topic::SpeechRate);
+  else
+    announcer_.Say(SpeechVolumeWords(changed.speechVolume), Topic::SpeechVolume);
 }
 
 void Program::FirstRunCheck() {

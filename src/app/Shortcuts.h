@@ -28,6 +28,11 @@ enum class KeyAction {
   SpeakLatency,
   ToggleSpeech,
   HeadphoneCheck,  // the introduction and the headphone check, again
+  // The voice's rate and volume (screen-off use; the profile keeps them).
+  SpeechSlower,
+  SpeechFaster,
+  SpeechQuieter,
+  SpeechLouder,
   Quit,  // screen-off use only: the windows close instead
 };
 

@@ -181,6 +181,37 @@ TEST_F(Speech, KeysAnnounceWhatTheyChangedAlsoWithSpeechOff) {
   }
 }
 
+// The voice's keys step its rate and volume within their limits, say where
+// they stand in the new voice, and keep them in the profile.
+TEST_F(Speech, VoiceKeysStepRateAndVolumeAndTheProfileKeepsThem) {
+  const struct {
+    KeyAction key;
+    int presses;
+    const char* words;  // after the last press
+    double rate, volume;
+  } rows[] = {
+      {KeyAction::SpeechFaster, 1, "speech rate plus 10 percent", 0.1, 1},
+      {KeyAction::SpeechSlower, 1, "speech at normal speed", 0, 1},
+      {KeyAction::SpeechSlower, 11, "speech at its slowest", -1, 1},
+      {KeyAction::SpeechFaster, 13, "speech rate plus 30 percent", 0.3, 1},
+      {KeyAction::SpeechLouder, 1, "speech volume at maximum", 0.3, 1},
+      {KeyAction::SpeechQuieter, 3, "speech volume 70 percent", 0.3, 0.7},
+      {KeyAction::SpeechQuieter, 10, "speech volume 10 percent", 0.3, 0.1},
+  };
+  for (const auto& row : rows) {
+    speaker.log.clear();
+    for (int i = 0; i < row.presses; ++i) program.Act(row.key);
+    ASSERT_EQ(speaker.Said().size(), row.presses) << row.words;
+    EXPECT_EQ(speaker.Said().last().toStdString(), row.words);
+    EXPECT_EQ(speaker.rate, row.rate) << row.words;
+    EXPECT_EQ(speaker.volume, row.volume) << row.words;
+    const Settings kept = LoadProfile(QLatin1String(kDefaultProfile));
+    EXPECT_EQ(kept.speechRate, row.rate) << row.words;
+    EXPECT_EQ(kept.speechVolume, row.volume) << row.words;
+  }
+  EXPECT_EQ(program.volume.Word(), 0xFFFFFFFFu) << "the cue volume is another";
+}
+
 // The camera the user chose is not there: the run goes on with the fallback
 // picture, and the loss is said and shown in the status line once per run.
 // The camera menu lists what there is, and a choice from it is said and takes
