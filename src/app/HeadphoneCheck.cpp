@@ -53,6 +53,15 @@ HeadphoneCheck::HeadphoneCheck(Session& session, Announcer& announcer, std::func
   // Polls what the output and the voice report, as the session watches its pulses.
   watch_.setInterval(10);
   QObject::connect(&watch_, &QTimer::timeout, [this] { Advance(); });
+  // A run started meanwhile (as a screen-off start does right after the
+  // check begins) is held until the check ends; stopped once its handler is done.
+  QObject::connect(&session, &Session::stateChanged, &watch_, [this](const SessionState& state) {
+    if (!Running() || state.run != RunState::Repeating) return;
+    resumeRun_ = true;
+    QTimer::singleShot(0, &watch_, [this] {
+      if (Running() && session_.State().run == RunState::Repeating) session_.Guarded([this] { session_.Button1Click(); });
+    });
+  });
 }
 
 void HeadphoneCheck::Start() {

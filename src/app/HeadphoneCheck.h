@@ -28,7 +28,8 @@ std::vector<CheckStep> IntroductionSteps();
 // Plays the steps in turn on the session's output, each sound only once its
 // words have been said and each text only once the sound before it has ended,
 // so that speech is never over a sound. A repeating run or a playing tram
-// sound is stopped first, and the run started again after the check.
+// sound is stopped first, a run started during the check is held, and the run
+// goes on after the check.
 class HeadphoneCheck {
  public:
   // 1.5 s of the tram sound on each side.

@@ -396,9 +396,10 @@ TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
   std::vector<size_t> saidAt;  // the frame of the sound each text came at
   bool slowVoice = false;      // each text keeps the voice busy until the test lets it go
   speaker.onSay = [&](const QString& text) {
+    speaker.busy = slowVoice;
+    if (text == QLatin1String("started") || text == QLatin1String("stopped")) return;  // the run's own news
     texts << text;
     saidAt.push_back(sound.size() / 2);
-    speaker.busy = slowVoice;
   };
   const auto pull = [&](int chunks) {
     for (int i = 0; i < chunks; ++i) {
@@ -418,7 +419,12 @@ TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
                              QStringLiteral("band 7, bottom")};
 
   program.FirstRunCheck();
+  // The run, started as the check begins, waits for its end.
+  program.Act(KeyAction::StartStop);
+  ASSERT_TRUE(testing::SpinUntil([&] { return program.session().State().run == RunState::Idle; }, 10000));
   playThrough();
+  EXPECT_EQ(program.session().State().run, RunState::Repeating);
+  program.Act(KeyAction::StartStop);
   ASSERT_EQ(texts.size(), 3 + check.size()) << texts.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(texts.mid(3), check);
   EXPECT_TRUE(texts[1].contains(QLatin1String("h: the introduction and the headphone check"))) << texts[1].toStdString();
