@@ -9,7 +9,6 @@
 #include <QToolButton>
 
 #include "RecordingSpeaker.h"
-#include "ToneLevel.h"
 #include "app/Announcer.h"
 #include "app/CueWords.h"
 #include "app/Form1.h"
@@ -24,6 +23,7 @@
 #include "support/Fakes.h"
 #include "support/MjpegServer.h"
 #include "support/TemporarySettings.h"
+#include "support/ToneLevel.h"
 
 namespace earsight {
 namespace {
