@@ -34,6 +34,12 @@ QString LatencyWords(double medianMs, int count) {
   return QStringLiteral("latency %1 milliseconds, median of %2 frames").arg(std::lround(medianMs)).arg(count);
 }
 
+QString BandPlaceWords(int band, int bands) {
+  if (band == 1) return QStringLiteral("band 1, top");
+  if (band == bands) return QStringLiteral("band %1, bottom").arg(band);
+  return QStringLiteral("band %1").arg(band);
+}
+
 QString VolumeWords(double value, double maximum) {
   if (value >= maximum) return QStringLiteral("volume at maximum");
   if (value <= 0) return QStringLiteral("volume at 0, silent");
@@ -45,6 +51,20 @@ QString BalanceWords(int position, int maximum) {
   if (position <= 0) return QStringLiteral("balance at full left");
   if (2 * position == maximum) return QStringLiteral("balance in the middle");
   return QStringLiteral("balance %1 of %2").arg(position).arg(maximum);
+}
+
+QString SpeechRateWords(double rate) {
+  const long percent = std::lround(rate * 100);
+  if (percent >= 100) return QStringLiteral("speech at its fastest");
+  if (percent <= -100) return QStringLiteral("speech at its slowest");
+  if (percent == 0) return QStringLiteral("speech at normal speed");
+  return QStringLiteral("speech rate %1 %2 percent").arg(percent > 0 ? QLatin1String("plus") : QLatin1String("minus")).arg(std::abs(percent));
+}
+
+QString SpeechVolumeWords(double volume) {
+  const long percent = std::lround(volume * 100);
+  if (percent >= 100) return QStringLiteral("speech volume at maximum");
+  return QStringLiteral("speech volume %1 percent").arg(percent);
 }
 
 }  // namespace earsight

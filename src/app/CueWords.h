@@ -18,9 +18,14 @@ QString BirdWords(const std::vector<BirdBand>& bands, int maxX);
 // The analysis mode as it is announced when it changes; -1 is a typed text.
 QString ModeWords(int mode, const QString& item);
 QString LatencyWords(double medianMs, int count);
+// A bird band by its place in the picture: "band 1, top" .. "band 7, bottom".
+QString BandPlaceWords(int band, int bands);
 
 // The output volume and the balance as a key left them, the limits by name.
 QString VolumeWords(double value, double maximum);
 QString BalanceWords(int position, int maximum);
+// The voice's rate (-1 .. 1, 0 normal) and volume (0 .. 1) as its keys left them.
+QString SpeechRateWords(double rate);
+QString SpeechVolumeWords(double volume);
 
 }  // namespace earsight

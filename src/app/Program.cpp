@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #include "Accessibility.h"
 #include "CueWords.h"
@@ -40,7 +41,8 @@ Program::Program(const ProgramOptions& options)
       panel(session_->panel()),
       volume(session_->volume()),
       Timer1(session_->Timer1()),
-      keptSettings(options.profile) {
+      keptSettings(options.profile),
+      profile_(options.profile) {
   if (options.persistentVolume) {
     // Like a mixer setting: full on the first run, then as the user left it;
     // the cues' balances and muting are no setting of the user's.
@@ -77,6 +79,8 @@ Program::Program(const ProgramOptions& options)
 Program::~Program() {
   session_->guard().AfterEvent = nullptr;  // no view refresh while the windows go
   form1->MediaPlayer1()->SetPlayer(nullptr);
+  headphoneCheck_.reset();
+  errorSignal_.reset();  // out of the engine before it goes
   session_->ShutDown();
   QObject::disconnect(session_.get(), nullptr, nullptr, nullptr);  // its listeners here go first
   ownDriver_.reset();
@@ -97,19 +101,29 @@ void Program::WireSession(const ProgramOptions& options) {
   });
 
   announcer_.SetSpeaker(options.speaker);
+  errorSignal_ = std::make_unique<TwoToneSignal>(session_->engine());
+  announcer_.SetErrorSignal([this] { errorSignal_->Play(); });
+  announcer_.SetNoVoice([] {
+    std::fputs("earsight: no speech voice is installed (Debian: qt6-speech-flite-plugin, which brings the Flite "
+               "voices); errors sound as two tones instead\n",
+               stderr);
+  });
   if (options.speech) SpeechOn();
+  headphoneCheck_ = std::make_unique<HeadphoneCheck>(*session_, announcer_, [this] {
+    keptSettings.Change([](Settings& settings) { settings.introductionGiven = true; });
+  });
   // No speech over the pulses, which play on after the sweep returns.
   QObject::connect(session, &Session::sweepBegan, [this] { announcer_.SweepBegan(); });
   QObject::connect(session, &Session::sweepPlayedOut, [this] { announcer_.SweepEnded(); });
   announcer_.SetNotice([this](const QString& text) { form1->ShowNotice(text); });
   // A screen reader reads the error's message box itself.
   QObject::connect(session, &Session::errorRaised,
-                   [this](const QString& message) { announcer_.Say(message, Reach::VoiceOnly); });
+                   [this](const QString& message) { announcer_.Say(message, Topic::Error, Reach::VoiceOnly); });
   QObject::connect(session, &Session::stateChanged, [this, said = session->State()](const SessionState& state) mutable {
     if (state.run != said.run)
       announcer_.Say(state.run == RunState::Repeating ? QStringLiteral("started") : QStringLiteral("stopped"));
     // The mode is said when it changes, by list, typing or key.
-    if (state.mode != said.mode) announcer_.Say(ModeWords(ModeIndex(state.mode), panel.ComboBox1.Text()));
+    if (state.mode != said.mode) announcer_.Say(ModeWords(ModeIndex(state.mode), panel.ComboBox1.Text()), Topic::Mode);
     said = state;
   });
 }

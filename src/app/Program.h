@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "Announcer.h"
+#include "HeadphoneCheck.h"
 #include "LatencyMeter.h"
 #include "SettingsFile.h"
 #include "Shortcuts.h"
 #include "Speaker.h"
+#include "audio/TwoToneSignal.h"
 #include "platform/GstCaptureDriver.h"
 #include "session/Session.h"
 #include "ui/AnalysisPresenter.h"
@@ -64,6 +66,10 @@ class Program {
   void Act(KeyAction action);
   // Driver 0 becomes the camera of this index (the camera menu, --camera).
   void ChooseCamera(int index);
+  // The introduction and headphone check, unless the profile says it was
+  // given: for the start of screen-off use (the windows do not call it).
+  void FirstRunCheck();
+  bool CheckRunning() const { return headphoneCheck_->Running(); }
   // The explain key's text: the last cue in words.
   QString ExplainLastCue() const;
   // The program's own capture driver; null when options replaced it.
@@ -102,9 +108,15 @@ class Program {
   void SayCaptionChanges();
   void FillCameraMenu();
   void SpeechOn();
+  // A key of the voice's rate or volume: the profile keeps the new value.
+  void ChangeVoice(KeyAction action);
+  void VoiceAsSet(const Settings& settings);
 
   std::unique_ptr<AnalysisPresenter> presenter_;
   std::unique_ptr<Speaker> ownSpeaker_;
+  std::unique_ptr<TwoToneSignal> errorSignal_;  // errors, when there is no voice
+  std::unique_ptr<HeadphoneCheck> headphoneCheck_;
+  QString profile_;  // the settings in use
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line
   struct {

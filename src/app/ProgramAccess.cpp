@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "CueWords.h"
 #include "Form1.h"
@@ -18,6 +20,14 @@ namespace {
 
 constexpr int kVolumeSteps = 1;    // one step of the field: 2000 of 65535
 constexpr int kBalanceStep = 10;   // of the bar's 0..100
+constexpr double kSpeechStep = 0.1;  // of the voice's rate (-1..1) and volume
+// The quietest the keys make the voice: they never silence it (speech off does).
+constexpr double kQuietestSpeech = 0.1;
+
+// One key's step, kept on tenths so that steps add up exactly.
+double Stepped(double value, double step, double low, double high) {
+  return std::clamp(std::round((value + step) * 10) / 10, low, high);
+}
 
 }  // namespace
 
@@ -28,7 +38,7 @@ void Program::WireAccess(const ProgramOptions&) {
     };
     QObject::connect(driver, &GstCaptureDriver::sourceLost, form1, [this, what](const QString& why) {
       cameraNews_ = QStringLiteral("%1 lost (%2); using the fallback picture.").arg(what(), why);
-      announcer_.Say(cameraNews_);
+      announcer_.Say(cameraNews_, Topic::Error);
       RefreshSoon();
     });
     QObject::connect(driver, &GstCaptureDriver::sourceRecovered, form1, [this, what] {
@@ -43,7 +53,7 @@ void Program::WireAccess(const ProgramOptions&) {
                    {KeyAction::Once, KeyAction::StartStop, KeyAction::NextMode, KeyAction::PreviousMode,
                     KeyAction::VolumeUp, KeyAction::VolumeDown, KeyAction::BalanceLeft, KeyAction::BalanceRight,
                     KeyAction::Mute, KeyAction::OpenGenerator, KeyAction::GeneratorPlay, KeyAction::Explain,
-                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech},
+                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech, KeyAction::HeadphoneCheck},
                    act);
   InstallShortcuts(form2,
                    {KeyAction::GeneratorPlay, KeyAction::CloseGenerator, KeyAction::Mute, KeyAction::Explain,
@@ -80,6 +90,8 @@ void Program::SpeechOn() {
     ownSpeaker_ = std::make_unique<QtSpeaker>();
     announcer_.SetSpeaker(ownSpeaker_.get());
   }
+  // As the profile has them now: the windows and other runs may have changed them.
+  VoiceAsSet(LoadProfile(profile_));
   announcer_.SetEnabled(true);
 }
 
@@ -105,13 +117,13 @@ void Program::Act(KeyAction action) {
       // Said also when the field stands at its limit and nothing changed.
       return Guarded([this, action] {
         panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps);
-        announcer_.Say(VolumeWords(panel.DDSpinEdit1.Value(), panel.DDSpinEdit1.settings().maximum));
+        announcer_.Say(VolumeWords(panel.DDSpinEdit1.Value(), panel.DDSpinEdit1.settings().maximum), Topic::Volume);
       });
     case KeyAction::BalanceLeft:
     case KeyAction::BalanceRight:
       return Guarded([this, action] {
         panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
-        announcer_.Say(BalanceWords(panel.ScrollBar1.Position(), panel.ScrollBar1.Max()));
+        announcer_.Say(BalanceWords(panel.ScrollBar1.Position(), panel.ScrollBar1.Max()), Topic::Balance);
       });
     case KeyAction::Mute:
       return Guarded([this] {
@@ -137,10 +149,47 @@ void Program::Act(KeyAction action) {
       if (announcer_.Enabled()) announcer_.SetEnabled(false);
       else SpeechOn();
       return;
+    case KeyAction::SpeechSlower:
+    case KeyAction::SpeechFaster:
+    case KeyAction::SpeechQuieter:
+    case KeyAction::SpeechLouder:
+      return ChangeVoice(action);
+    case KeyAction::HeadphoneCheck:
+      headphoneCheck_->Start();
+      return;
     case KeyAction::Quit:
       form1->close();  // as the window's own close, which quits
       return;
   }
+}
+
+void Program::VoiceAsSet(const Settings& settings) {
+  Speaker* speaker = announcer_.speaker();
+  if (speaker == nullptr) return;
+  speaker->SetRate(settings.speechRate);
+  speaker->SetVolume(settings.speechVolume);
+}
+
+void Program::ChangeVoice(KeyAction action) {
+  Settings changed;
+  keptSettings.Change([&](Settings& settings) {
+    if (action == KeyAction::SpeechSlower || action == KeyAction::SpeechFaster)
+      settings.speechRate = Stepped(settings.speechRate, action == KeyAction::SpeechFaster ? kSpeechStep : -kSpeechStep, -1, 1);
+    else
+      settings.speechVolume = Stepped(settings.speechVolume, action == KeyAction::SpeechLouder ? kSpeechStep : -kSpeechStep,
+                                      kQuietestSpeech, 1);
+    changed = settings;
+  });
+  VoiceAsSet(changed);
+  // Said in the new voice, also when it stands at its limit.
+  if (action == KeyAction::SpeechSlower || action == KeyAction::SpeechFaster)
+    announcer_.Say(SpeechRateWords(changed.speechRate), Topic::SpeechRate);
+  else
+    announcer_.Say(SpeechVolumeWords(changed.speechVolume), Topic::SpeechVolume);
+}
+
+void Program::FirstRunCheck() {
+  if (!LoadProfile(profile_).introductionGiven) headphoneCheck_->Start();
 }
 
 void Program::SayCaptionChanges() {

@@ -1,7 +1,6 @@
 #include "QtSpeaker.h"
 
 #include <QTextToSpeech>
-#include <cstdio>
 
 namespace earsight {
 
@@ -11,11 +10,7 @@ QtSpeaker::QtSpeaker() {
   const QString engine = engines.contains(QLatin1String("flite")) ? QStringLiteral("flite") : QString();
   if (!engines.isEmpty()) engine_ = std::make_unique<QTextToSpeech>(engine);
   if (engine_ && (engine_->state() == QTextToSpeech::Error || engine_->availableVoices().isEmpty())) engine_.reset();
-  if (!engine_) {
-    std::fputs("earsight: no speech voice is installed (Debian: qt6-speech-flite-plugin); running without speech\n",
-               stderr);
-    return;
-  }
+  if (!engine_) return;
   QObject::connect(engine_.get(), &QTextToSpeech::stateChanged, engine_.get(), [this](QTextToSpeech::State state) {
     if (state == QTextToSpeech::Ready) Next();
   });
@@ -32,6 +27,22 @@ void QtSpeaker::Say(const QString& text) {
 void QtSpeaker::Next() {
   if (paused_ || queue_.isEmpty() || engine_->state() != QTextToSpeech::Ready) return;
   engine_->say(queue_.takeFirst());
+}
+
+void QtSpeaker::SetRate(double rate) {
+  if (engine_) engine_->setRate(rate);
+}
+
+void QtSpeaker::SetVolume(double volume) {
+  if (engine_) engine_->setVolume(volume);
+}
+
+// An engine can also break down later (its speech server gone).
+bool QtSpeaker::HasVoice() const { return engine_ && engine_->state() != QTextToSpeech::Error; }
+
+bool QtSpeaker::Busy() const {
+  return engine_ && (!queue_.isEmpty() || engine_->state() == QTextToSpeech::Speaking ||
+                     engine_->state() == QTextToSpeech::Paused);
 }
 
 void QtSpeaker::Pause() {

@@ -10,8 +10,8 @@ class QTextToSpeech;
 namespace earsight {
 
 // Speech through Qt TextToSpeech (offline with the Flite engine). Texts are
-// queued, so one never cuts another short. Without an engine or a voice it says
-// so once on stderr and stays silent.
+// queued, so one never cuts another short. Without an engine or a voice it has
+// no voice and stays silent.
 class QtSpeaker : public Speaker {
  public:
   QtSpeaker();
@@ -20,7 +20,10 @@ class QtSpeaker : public Speaker {
   void Say(const QString& text) override;
   void Pause() override;
   void Resume() override;
-  bool Works() const { return engine_ != nullptr; }
+  void SetRate(double rate) override;
+  void SetVolume(double volume) override;
+  bool HasVoice() const override;
+  bool Busy() const override;
 
  private:
   void Next();

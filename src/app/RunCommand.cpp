@@ -96,7 +96,9 @@ constexpr char kHelp[] =
     "                    'default'); letters, digits, '-' and '_'\n"
     "  --speech          speak what the windows speak (mode changes, start and\n"
     "                    stop, errors, the explain and latency keys); s turns it\n"
-    "                    off and on\n"
+    "                    off and on. The first --forever run with speech of a\n"
+    "                    profile begins with a spoken introduction and a\n"
+    "                    headphone check (h gives it again)\n"
     "\n"
     "Keys, from the terminal when standard input is one, and from the input device:\n"
     "%1"
@@ -320,6 +322,9 @@ class Run {
     Handle("start-up", 0, [this] { session_.FormShow(); }, false);
     if (!ReadKeys()) return 2;
     service_.Ready();
+    // A screen-off start: the first one of a profile begins with the
+    // introduction and the headphone check, and the run starts after it.
+    if (options_.endless && options_.speech) program_.FirstRunCheck();
     if (options_.once) {
       Handle("once", 0, [this] { session_.Button2Click(); });
       Drain(false);

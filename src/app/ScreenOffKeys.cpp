@@ -29,6 +29,11 @@ const ScreenOffKey kTable[] = {
     {KeyAction::Explain, "eE", 0, {KEY_E}, false, "e", "say the last cue in words"},
     {KeyAction::SpeakLatency, "lL", 0, {KEY_L}, false, "l", "say the median latency"},
     {KeyAction::ToggleSpeech, "sS", 0, {KEY_S}, false, "s", "speech on or off"},
+    {KeyAction::SpeechSlower, "[", 0, {KEY_LEFTBRACE}, true, "[", "speech slower"},
+    {KeyAction::SpeechFaster, "]", 0, {KEY_RIGHTBRACE}, true, "]", "speech faster"},
+    {KeyAction::SpeechQuieter, "9(", 0, {KEY_9}, true, "9", "speech quieter"},
+    {KeyAction::SpeechLouder, "0)", 0, {KEY_0}, true, "0", "speech louder"},
+    {KeyAction::HeadphoneCheck, "hH", 0, {KEY_H}, false, "h", "the introduction and the headphone check"},
     {KeyAction::Quit, "qQ", 0, {KEY_Q}, false, "q", "quit"},
 };
 

@@ -185,6 +185,7 @@ Settings SettingsFile::Load(QStringList* warnings) const {
   read.Flag("speech/enabled", settings.speech);
   read.Number("speech/rate", -1, 1, settings.speechRate);
   read.Number("speech/volume", 0, 1, settings.speechVolume);
+  read.Flag("speech/introduction_given", settings.introductionGiven);
   read.Text("capture/source", false, settings.source);
   read.Text("capture/camera", true, settings.camera);
   if (warnings != nullptr) *warnings << said;
@@ -204,7 +205,8 @@ bool SettingsFile::Save(const Settings& settings, QString* error) const {
       << "\n\n[output]\n# the cue volume: left + 65536 x right, each 0..65535\nvolume=" << settings.cueVolume
       << "\n\n[speech]\nenabled=" << (settings.speech ? "true" : "false")
       << "\nrate=" << QString::number(settings.speechRate, 'g', 17)
-      << "\nvolume=" << QString::number(settings.speechVolume, 'g', 17) << "\n\n[capture]\nsource="
+      << "\nvolume=" << QString::number(settings.speechVolume, 'g', 17)
+      << "\nintroduction_given=" << (settings.introductionGiven ? "true" : "false") << "\n\n[capture]\nsource="
       << Quoted(settings.source) << "\ncamera=" << Quoted(settings.camera) << "\n";
   out.flush();
   QSaveFile file(path_);

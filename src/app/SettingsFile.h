@@ -18,6 +18,7 @@ struct Settings {
   double speechVolume = 1;  // 0..1, apart from the cue volume
   QString source = QStringLiteral("camera");  // camera, fallback, a video file or a stream URL
   QString camera;                             // index or name; empty: the first
+  bool introductionGiven = false;  // the first screen-off start's introduction played through
   bool operator==(const Settings&) const = default;
 };
 

@@ -27,6 +27,12 @@ enum class KeyAction {
   Explain,
   SpeakLatency,
   ToggleSpeech,
+  HeadphoneCheck,  // the introduction and the headphone check, again
+  // The voice's rate and volume (screen-off use; the profile keeps them).
+  SpeechSlower,
+  SpeechFaster,
+  SpeechQuieter,
+  SpeechLouder,
   Quit,  // screen-off use only: the windows close instead
 };
 

@@ -47,6 +47,7 @@ TEST(SettingsFile, EveryFieldComesBackAsSaved) {
       {1, 1, 0xFFFFu, true, 0.1, 0.7, QStringLiteral("  /media/ My \"video\" \\ here.mp4 "),
        QStringLiteral("line\none\ttab")},
       {3, 300, 0xFFFF0000u, false, -0.5, 1, QStringLiteral("\"quoted\""), QStringLiteral("Камера; # не комментарий")},
+      {3, 300, 0xFFFFFFFFu, true, 0, 1, QStringLiteral("camera"), QString(), true},
   };
   const SettingsFile file = Profile(QStringLiteral("round-trip"), dir.path());
   for (const Settings& settings : cases) {

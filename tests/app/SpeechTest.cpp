@@ -13,6 +13,8 @@
 #include "app/CueWords.h"
 #include "app/Form1.h"
 #include "app/Program.h"
+#include "app/SettingsFile.h"
+#include "audio/TwoToneSignal.h"
 #include "platform/AccessibleWidgets.h"
 #include "platform/Cameras.h"
 #include "generator/FakeWaveOutDevice.h"
@@ -20,6 +22,8 @@
 #include "support/EventLoop.h"
 #include "support/Fakes.h"
 #include "support/MjpegServer.h"
+#include "support/TemporarySettings.h"
+#include "support/ToneLevel.h"
 
 namespace earsight {
 namespace {
@@ -34,9 +38,13 @@ QImage StepFrame() {
   return frame;
 }
 
-class Speech : public ::testing::Test {
+// The program at the recording speaker; its generator plays into the wave-out
+// fake, or with kPaced into the engine's own voice, which plays only as the
+// test pulls sound from the output.
+template <bool kPaced>
+class SpeechAt : public ::testing::Test {
  protected:
-  Speech() {
+  SpeechAt() {
     driver.frame = StepFrame();
     program.Show();
     EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("speech on")});
@@ -48,12 +56,27 @@ class Speech : public ::testing::Test {
     options.persistentVolume = false;
     options.messages = &messages;
     options.driver = &driver;
-    options.waveOut = &waveOut;
+    options.waveOut = kPaced ? nullptr : &waveOut;
     options.audioBackend = &audio;
     options.speech = true;
     options.speaker = &speaker;
     return options;
   }
+  // Makes the next acquisition fail: no camera, and a folder where the
+  // fallback frame would be written.
+  void BreakTheNextAcquisition() {
+    driver.canCreate = false;
+    driver.grabResult = 0;
+    const QString blocker = dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp"));
+    QFile::remove(blocker);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(blocker));
+  }
+  // Pulls sound until the generator voice has played all it holds.
+  void PlayOutPulses() {
+    for (int chunks = 0; chunks < 1000 && !program.session().generatorVoice().Idle(); ++chunks) audio.Pull(256);
+    ASSERT_TRUE(program.session().generatorVoice().Idle());
+  }
+  testing::TemporarySettings settings;  // the profile, kept apart
   QTemporaryDir dir;
   testing::RecordingMessages messages;
   testing::FakeCaptureDriver driver;
@@ -62,6 +85,8 @@ class Speech : public ::testing::Test {
   testing::RecordingSpeaker speaker;
   Program program{Options()};
 };
+using Speech = SpeechAt<false>;
+using PacedSpeech = SpeechAt<true>;
 
 TEST_F(Speech, ModeStartStopAndErrorsAreSaid) {
   speaker.log.clear();
@@ -75,11 +100,7 @@ TEST_F(Speech, ModeStartStopAndErrorsAreSaid) {
 
   // An error is said as well as shown.
   speaker.log.clear();
-  driver.canCreate = false;
-  driver.grabResult = 0;
-  QFile blocker(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
-  QFile::remove(blocker.fileName());
-  ASSERT_TRUE(QDir(dir.path()).mkpath(blocker.fileName()));  // a folder where the fallback frame should be
+  BreakTheNextAcquisition();
   program.Act(KeyAction::Once);
   ASSERT_EQ(messages.errors.size(), 1);
   ASSERT_EQ(speaker.Said().size(), 1);
@@ -158,6 +179,37 @@ TEST_F(Speech, KeysAnnounceWhatTheyChangedAlsoWithSpeechOff) {
       EXPECT_EQ(status->text().startsWith(QLatin1String("Sound muted (Ctrl+M brings it back).")), row.muted) << row.words;
     }
   }
+}
+
+// The voice's keys step its rate and volume within their limits, say where
+// they stand in the new voice, and keep them in the profile.
+TEST_F(Speech, VoiceKeysStepRateAndVolumeAndTheProfileKeepsThem) {
+  const struct {
+    KeyAction key;
+    int presses;
+    const char* words;  // after the last press
+    double rate, volume;
+  } rows[] = {
+      {KeyAction::SpeechFaster, 1, "speech rate plus 10 percent", 0.1, 1},
+      {KeyAction::SpeechSlower, 1, "speech at normal speed", 0, 1},
+      {KeyAction::SpeechSlower, 11, "speech at its slowest", -1, 1},
+      {KeyAction::SpeechFaster, 13, "speech rate plus 30 percent", 0.3, 1},
+      {KeyAction::SpeechLouder, 1, "speech volume at maximum", 0.3, 1},
+      {KeyAction::SpeechQuieter, 3, "speech volume 70 percent", 0.3, 0.7},
+      {KeyAction::SpeechQuieter, 10, "speech volume 10 percent", 0.3, 0.1},
+  };
+  for (const auto& row : rows) {
+    speaker.log.clear();
+    for (int i = 0; i < row.presses; ++i) program.Act(row.key);
+    ASSERT_EQ(speaker.Said().size(), row.presses) << row.words;
+    EXPECT_EQ(speaker.Said().last().toStdString(), row.words);
+    EXPECT_EQ(speaker.rate, row.rate) << row.words;
+    EXPECT_EQ(speaker.volume, row.volume) << row.words;
+    const Settings kept = LoadProfile(QLatin1String(kDefaultProfile));
+    EXPECT_EQ(kept.speechRate, row.rate) << row.words;
+    EXPECT_EQ(kept.speechVolume, row.volume) << row.words;
+  }
+  EXPECT_EQ(program.volume.Word(), 0xFFFFFFFFu) << "the cue volume is another";
 }
 
 // The camera the user chose is not there: the run goes on with the fallback
@@ -262,6 +314,203 @@ TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
   EXPECT_EQ(speaker.Said().count(back), 1);
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   session.Guarded([&] { session.Button1Click(); });
+}
+
+// What comes while a sweep's pulses wait or play is said once the last one has
+// played, in order, a setting's newest value only; outside a sweep, and in a
+// tram mode while the tram sound plays, it is said at once.
+TEST_F(PacedSpeech, NothingIsSaidUntilTheSweepsLastPulseHasPlayed) {
+  ASSERT_EQ(program.panel.AnalysisMode(), 3);
+  program.Act(KeyAction::VolumeDown);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 63535")}) << "no sweep yet";
+
+  speaker.log.clear();
+  std::vector<bool> pulsesLeftAtSay;
+  speaker.onSay = [&](const QString&) { pulsesLeftAtSay.push_back(!program.session().generatorVoice().Idle()); };
+  program.Act(KeyAction::Once);
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_FALSE(program.session().generatorVoice().Idle()) << "the sweep's pulses wait for the output";
+  program.Act(KeyAction::VolumeDown);
+  program.Act(KeyAction::BalanceRight);
+  program.Act(KeyAction::VolumeDown);
+  program.Act(KeyAction::Explain);
+  testing::Spin(50);
+  EXPECT_TRUE(speaker.Said().isEmpty()) << speaker.Said().join(QLatin1Char('|')).toStdString();
+  PlayOutPulses();
+  // The explanation came last.
+  ASSERT_TRUE(testing::SpinUntil(
+      [&] { return !speaker.Said().isEmpty() && speaker.Said().last().startsWith(QLatin1String("band 1, strongest edge")); },
+      10000));
+  EXPECT_EQ(speaker.Said().mid(0, speaker.Said().size() - 1),
+            (QStringList{QStringLiteral("balance 60 of 100"), QStringLiteral("volume 59535")}));
+  EXPECT_EQ(pulsesLeftAtSay, std::vector<bool>(speaker.Said().size(), false));
+
+  // A tram mode: the tram sound plays on, and speech is not held for it.
+  program.Act(KeyAction::NextMode);
+  program.Act(KeyAction::Once);
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(program.session().tram().IsPlaying());
+  speaker.log.clear();
+  program.Act(KeyAction::VolumeUp);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 61535")});
+}
+
+// A speech engine without a voice (here one that lost it, as an engine whose
+// server went away): said once on stderr; an error then sounds the two tones
+// through the output the cues go to, anything else nothing.
+TEST_F(PacedSpeech, WithoutAVoiceOneLineOnStderrThenTwoTonesForErrorsOnly) {
+  speaker.voice = false;
+  ::testing::internal::CaptureStderr();
+  const auto tones = [&] {
+    const std::vector<int16_t> sound = audio.Pull(3 * TwoToneSignal::kToneFrames);
+    std::vector<double> levels;
+    for (double hz : {TwoToneSignal::kFirstHz, TwoToneSignal::kSecondHz})
+      for (int channel : {0, 1}) levels.push_back(testing::ToneLevel(sound, channel, hz, 0, sound.size() / 2));
+    return levels;
+  };
+  program.Act(KeyAction::VolumeDown);
+  program.Act(KeyAction::ToggleSpeech);
+  program.Act(KeyAction::ToggleSpeech);
+  const std::vector<double> afterNews = tones();
+  BreakTheNextAcquisition();
+  program.Act(KeyAction::Once);
+  ASSERT_EQ(messages.errors.size(), 1);
+  const std::vector<double> afterError = tones();
+  const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+
+  EXPECT_EQ(said.count(QLatin1Char('\n')), 1) << said.toStdString();
+  EXPECT_TRUE(said.contains(QLatin1String("qt6-speech-flite-plugin"))) << said.toStdString();
+  EXPECT_TRUE(speaker.Said().isEmpty());
+  for (double level : afterNews) EXPECT_LT(level, 50) << "a signal for what was no error";
+  // Each tone of 12000 (of 32767) for a third of what was pulled.
+  for (double level : afterError) EXPECT_GT(level, 3000);
+}
+
+// The first screen-off start: the introduction, then the tram sound on the
+// left and on the right, then the seven bands from the top down, each named
+// before it sounds and none under the voice. Played through once, the profile
+// keeps that, so the next start skips it; the key gives it again.
+TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
+  std::vector<int16_t> sound;
+  QStringList texts;
+  std::vector<size_t> saidAt;  // the frame of the sound each text came at
+  bool slowVoice = false;      // each text keeps the voice busy until the test lets it go
+  speaker.onSay = [&](const QString& text) {
+    speaker.busy = slowVoice;
+    if (text == QLatin1String("started") || text == QLatin1String("stopped")) return;  // the run's own news
+    texts << text;
+    saidAt.push_back(sound.size() / 2);
+  };
+  const auto pull = [&](int chunks) {
+    for (int i = 0; i < chunks; ++i) {
+      const std::vector<int16_t> chunk = audio.Pull(1024);
+      sound.insert(sound.end(), chunk.begin(), chunk.end());
+      testing::Spin(2);
+    }
+  };
+  const auto playThrough = [&] {
+    for (int chunks = 0; chunks < 20000 && program.CheckRunning(); ++chunks) pull(1);
+    ASSERT_FALSE(program.CheckRunning());
+  };
+  const QStringList check = {QStringLiteral("tram sound, left"), QStringLiteral("tram sound, right"),
+                             QStringLiteral("band 1, top"),      QStringLiteral("band 2"),
+                             QStringLiteral("band 3"),           QStringLiteral("band 4"),
+                             QStringLiteral("band 5"),           QStringLiteral("band 6"),
+                             QStringLiteral("band 7, bottom")};
+
+  program.FirstRunCheck();
+  // The run, started as the check begins, waits for its end.
+  program.Act(KeyAction::StartStop);
+  ASSERT_TRUE(testing::SpinUntil([&] { return program.session().State().run == RunState::Idle; }, 10000));
+  playThrough();
+  EXPECT_EQ(program.session().State().run, RunState::Repeating);
+  program.Act(KeyAction::StartStop);
+  ASSERT_EQ(texts.size(), 3 + check.size()) << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(texts.mid(3), check);
+  EXPECT_TRUE(texts[1].contains(QLatin1String("h: the introduction and the headphone check"))) << texts[1].toStdString();
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  const auto loudness = [&](int channel, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t f = from; f < to; ++f) sum += std::abs(sound[2 * f + channel]);
+    return sum;
+  };
+  // The tram sound in one ear at a time, for as long as its words stand.
+  EXPECT_GT(loudness(0, saidAt[3], saidAt[4]), 0);
+  EXPECT_EQ(loudness(1, saidAt[3], saidAt[4]), 0);
+  EXPECT_EQ(loudness(0, saidAt[4], saidAt[5]), 0);
+  EXPECT_GT(loudness(1, saidAt[4], saidAt[5]), 0);
+  // Each band's pulse after its words, at the band's pitch (80 Hz a band, the
+  // first song's), in both ears.
+  for (int band = 1; band <= 7; ++band) {
+    const size_t from = saidAt[4 + band];
+    const size_t frames = (band < 7 ? saidAt[5 + band] : sound.size() / 2) - from;
+    for (int channel : {0, 1}) {
+      std::vector<double> levels;
+      for (int pitch = 1; pitch <= 7; ++pitch) levels.push_back(testing::ToneLevel(sound, channel, 80.0 * pitch, from, frames));
+      EXPECT_EQ(std::max_element(levels.begin(), levels.end()) - levels.begin(), band - 1) << "band " << band;
+    }
+  }
+  EXPECT_EQ(program.volume.Word(), 0xFFFFFFFFu) << "the user's volume back";
+  EXPECT_TRUE(LoadProfile(QLatin1String(kDefaultProfile)).introductionGiven);
+
+  texts.clear();
+  program.FirstRunCheck();
+  EXPECT_FALSE(program.CheckRunning());
+  EXPECT_TRUE(texts.isEmpty());
+
+  // Again by key, with a voice that takes its time: nothing sounds while it speaks.
+  slowVoice = true;
+  program.Act(KeyAction::HeadphoneCheck);
+  const size_t quietFrom = sound.size() / 2;
+  pull(20);
+  EXPECT_EQ(texts.size(), 1);
+  EXPECT_EQ(loudness(0, quietFrom, sound.size() / 2) + loudness(1, quietFrom, sound.size() / 2), 0);
+  slowVoice = false;
+  speaker.busy = false;
+  playThrough();
+  EXPECT_EQ(texts.mid(3), check);
+}
+
+// The voice speaks at the rate and volume of the profile in use, apart from the
+// cue volume, as the profile has them when speech is turned on.
+TEST(SpeechSettings, RateAndVolumeComeFromTheProfileInUse) {
+  testing::TemporarySettings temporary;
+  ChangeProfile(QStringLiteral("street"), [](Settings& settings) {
+    settings.speechRate = 0.5;
+    settings.speechVolume = 0.25;
+    settings.cueVolume = 1000u | (3000u << 16);
+  });
+  const struct {
+    const char* profile;
+    double rate, volume;
+    uint32_t cueVolume;
+  } rows[] = {
+      {"street", 0.5, 0.25, 1000u | (3000u << 16)},
+      {kDefaultProfile, 0, 1, 0xFFFFFFFFu},
+  };
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  testing::ManualAudioBackend audio;
+  for (const auto& row : rows) {
+    testing::RecordingSpeaker speaker;
+    ProgramOptions options;
+    options.snapshotDir = dir.path();
+    options.messages = &messages;
+    options.audioBackend = &audio;
+    options.profile = QLatin1String(row.profile);
+    options.speech = true;
+    options.speaker = &speaker;
+    Program program(options);
+    EXPECT_EQ(speaker.rate, row.rate) << row.profile;
+    EXPECT_EQ(speaker.volume, row.volume) << row.profile;
+    EXPECT_EQ(program.volume.Word(), row.cueVolume) << row.profile;
+
+    ChangeProfile(options.profile, [](Settings& settings) { settings.speechRate = -0.75; });
+    program.Act(KeyAction::ToggleSpeech);
+    program.Act(KeyAction::ToggleSpeech);
+    EXPECT_EQ(speaker.rate, -0.75) << row.profile << ": read again as speech came back on";
+    EXPECT_EQ(speaker.volume, row.volume) << row.profile;
+  }
 }
 
 TEST(Announcer, TextsSaidDuringASweepWaitUntilItEnds) {

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Announcer.h"
+#include "cue/CuePreparation.h"
+#include "session/Session.h"
+
+namespace earsight {
+
+// One step of the introduction: words, then the sound they name, if any.
+struct CheckStep {
+  enum class Sound { None, TramLeft, TramRight, BirdPulse };
+  QString words;
+  Sound sound = Sound::None;
+  int band = 0;  // of a bird pulse, 1 (top) .. 7 (bottom)
+};
+
+// What the program does and its main keys, then the headphone check: the tram
+// sound on the left, then on the right, then the seven bird bands from the top
+// to the bottom, each named before it sounds.
+std::vector<CheckStep> IntroductionSteps();
+
+// Plays the steps in turn on the session's output, each sound only once its
+// words have been said and each text only once the sound before it has ended,
+// so that speech is never over a sound. A repeating run or a playing tram
+// sound is stopped first, a run started during the check is held, and the run
+// goes on after the check.
+class HeadphoneCheck {
+ public:
+  // 1.5 s of the tram sound on each side.
+  static constexpr int64_t kTramFrames = 66150;
+
+  // finished: the last step has played.
+  HeadphoneCheck(Session& session, Announcer& announcer, std::function<void()> finished);
+  void Start();
+  bool Running() const { return next_ >= 0; }
+
+ private:
+  void Advance();
+  bool SoundPlaying() const;
+  void StartSound(const CheckStep& step);
+  void EndSound();
+  void Finish();
+
+  Session& session_;
+  Announcer& announcer_;
+  std::function<void()> finished_;
+  CuePreparation cues_;  // the tram sound and the pulses' generator settings, as the cues make them
+  std::vector<CheckStep> steps_ = IntroductionSteps();
+  int next_ = -1;  // the step to begin next; -1 when not running
+  CheckStep::Sound playing_ = CheckStep::Sound::None;
+  bool soundPending_ = false;  // the current step's words said, its sound not yet started
+  uint32_t userVolume_ = 0;
+  bool resumeRun_ = false;
+  QTimer watch_;
+};
+
+}  // namespace earsight
