@@ -19,7 +19,7 @@
 #include "generator/QStringPrinter.h"
 #include "support/EventLoop.h"
 #include "support/Fakes.h"
-#include "support/MjpegServer.h"
+#include "support/StreamServer.h"
 
 namespace earsight {
 namespace {
@@ -223,7 +223,7 @@ TEST(CameraNews, ALostCameraIsSaidOnceAndTheMenuListsTheCameras) {
 // return are each said once and shown in the status line, and the ticks
 // between them analyse the fallback picture.
 TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
-  testing::MjpegServer server;
+  testing::StreamServer server;
   ASSERT_TRUE(server.Start());
   QTemporaryDir dir;
   testing::RecordingMessages messages;

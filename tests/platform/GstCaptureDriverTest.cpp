@@ -12,7 +12,7 @@
 #include "platform/GstCaptureDriver.h"
 #include "support/EventLoop.h"
 #include "support/Fakes.h"
-#include "support/MjpegServer.h"
+#include "support/StreamServer.h"
 
 namespace earsight {
 namespace {
@@ -135,7 +135,7 @@ TEST(GstCaptureDriver, APipelineThatEndsIsToldOnceAndNotReplayed) {
 // no picture for staleFrameMs is a loss; when the server goes on, the stream
 // is tried again and comes back.
 TEST(GstCaptureDriver, AStreamThatFreezesIsLostAndComesBack) {
-  testing::MjpegServer server;
+  testing::StreamServer server;
   ASSERT_TRUE(server.Start());
   Driver d(server.Url());
   d.driver.staleFrameMs = 500;
