@@ -13,7 +13,7 @@ bool StreamServer::Start() {
   const QStringList port = {QStringLiteral("--port"), QString::number(port_)};
   if (kind_ == Kind::HttpMjpeg) {
     process_.start(QStringLiteral("/usr/bin/python3"),
-                   QStringList{QStringLiteral(EARSIGHT_SOURCE_DIR "/tests/support/mjpeg_server.py"),
+                   QStringList{QStringLiteral(EARSIGHT_SOURCE_DIR "/tests/fixtures/mjpeg-server.py"),
                                QStringLiteral("--video"), demo} + port);
   } else {
     const QString codec = kind_ == Kind::RtspH264 ? QStringLiteral("h264") : QStringLiteral("mjpeg");

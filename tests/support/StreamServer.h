@@ -6,8 +6,9 @@
 namespace earsight::testing {
 
 // A live stream of the demo video on 127.0.0.1, as a phone app or an IP camera
-// serves one, looped: Motion-JPEG over HTTP at the video's own 10 frames a
-// second, or RTSP (tests/fixtures' rtsp-server) carrying H.264 or Motion-JPEG.
+// serves one, looped at the video's own 10 frames a second by a server of
+// tests/fixtures: Motion-JPEG over HTTP (mjpeg-server.py), or RTSP carrying
+// H.264 or Motion-JPEG (rtsp-server).
 // Stopped, it can be started again on the same port, as an app that is closed
 // and reopened.
 class StreamServer {
