@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build, then an
 # AddressSanitizer + UndefinedBehaviorSanitizer build, then the tests of the
-# threads (audio engine, voices, WAV writer, playback worker) under
-# ThreadSanitizer. Tests that need a sound server run against a private
+# threads (audio engine, voices, WAV writer, playback worker, capture driver)
+# under ThreadSanitizer. Tests that need a sound server run against a private
 # PulseAudio server with a null sink.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -36,7 +36,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run_suite "address+undefined" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_SANITIZE=address,undefined
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
-  EARSIGHT_TARGETS="generator_worker_tests audio_tests cue_threads_tests" \
+  EARSIGHT_TARGETS="generator_worker_tests audio_tests cue_threads_tests capture_threads_tests" \
   run_suite "thread" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_SANITIZE=thread -- -L threads
 echo "All test suites passed."

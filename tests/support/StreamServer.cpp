@@ -1,10 +1,19 @@
 #include "StreamServer.h"
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include <QUrl>
 
 namespace earsight::testing {
 
-StreamServer::StreamServer(Kind kind) : kind_(kind) { process_.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
+StreamServer::StreamServer(Kind kind) : kind_(kind) {
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A test that dies without its destructors (a sanitizer's halt, a crash)
+  // takes the server along: one left running would hold CTest's output open.
+  process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 StreamServer::~StreamServer() { Stop(); }
 
