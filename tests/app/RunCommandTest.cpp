@@ -347,6 +347,7 @@ std::vector<LiveSource> LiveSources() {
 }
 
 std::string LiveSourceName(const ::testing::TestParamInfo<LiveSource>& info) { return info.param.name; }
+void PrintTo(const LiveSource& source, std::ostream* out) { *out << source.name; }
 
 class LiveRun : public RunCommand, public ::testing::WithParamInterface<LiveSource> {};
 
