@@ -31,31 +31,8 @@ fps=25
 time_step=300
 gst_source="${EARSIGHT_GST_SOURCE:-gst:videotestsrc is-live=true pattern=ball ! video/x-raw,width=352,height=288,framerate=$fps/1}"
 work="$(mktemp -d)"
-server_pid=""
-stop_server() {
-  [ -n "$server_pid" ] || return 0
-  kill -TERM "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=""
-}
-trap 'stop_server; rm -rf "$work"' EXIT
+. "$root/bench/stream-servers.sh"
 failed=0
-
-# start_server COMMAND...: starts a fixture and sets url to the URL it prints
-# first; false, with the reason on stderr, when it gives none.
-start_server() {
-  "$@" >"$work/server.out" 2>"$work/server.err" &
-  server_pid=$!
-  for _ in $(seq 600); do
-    url="$(head -n1 "$work/server.out")"
-    [ -n "$url" ] && return 0
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  echo "$1 gave no URL: $(tr '\n' ' ' <"$work/server.err")" >&2
-  stop_server
-  return 1
-}
 
 # The demo video's own frame interval, from its AVI header.
 file_interval_ms="$(python3 -c '
@@ -67,12 +44,8 @@ for kind in "${kinds[@]}"; do
   interval_ms="$(awk "BEGIN { print 1000 / $fps }")"
   case "$kind" in
     file) source="$demo"; interval_ms="$file_interval_ms" ;;
-    http-mjpeg)
-      start_server python3 "$root/tests/fixtures/mjpeg-server.py" --port 0 --video "$demo" --fps "$fps" || { failed=1; continue; }
-      source="$url" ;;
-    rtsp-h264 | rtsp-mjpeg)
-      start_server "$build/tests/fixtures/rtsp-server" --port 0 --codec "${kind#rtsp-}" --video "$demo" --fps "$fps" \
-        || { failed=1; continue; }
+    http-mjpeg | rtsp-h264 | rtsp-mjpeg)
+      start_stream "$kind" "$build" "$fps" || { failed=1; continue; }
       source="$url" ;;
     gst) source="$gst_source" ;;
     fallback) source=fallback; interval_ms="" ;;
@@ -131,6 +104,6 @@ else:
 sys.exit(0 if got and status != 124 else 1)
 PY
   done
-  stop_server
+  stop_stream
 done
 exit "$failed"

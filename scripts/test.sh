@@ -3,9 +3,9 @@
 # package made from it, an AddressSanitizer + UndefinedBehaviorSanitizer build,
 # the arithmetic's tests with the portable extended type forced, an arm64 build
 # whose tests run under qemu-user, then the tests of the threads (audio engine,
-# voices, WAV writer, playback worker, the shared pass) under ThreadSanitizer.
-# Tests that need a sound server run against a private PulseAudio server with a
-# null sink. Each stage's heading says how long the run has taken so far.
+# voices, WAV writer, playback worker, the shared pass, capture driver) under
+# ThreadSanitizer. Tests that need a sound server run against a private
+# PulseAudio server with a null sink. Each stage's heading says how long the run has taken so far.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -65,7 +65,7 @@ for sub in core analysis generator; do
 done
 "$root/scripts/cross-compare.sh" "$root/build/arm64" "$root/build/test"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
-  EARSIGHT_TARGETS="generator_worker_tests audio_tests cue_threads_tests analysis_thread_tests" \
+  EARSIGHT_TARGETS="generator_worker_tests audio_tests cue_threads_tests analysis_thread_tests capture_threads_tests" \
   run_suite "thread" "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DEARSIGHT_BENCH=OFF \
   -DEARSIGHT_SANITIZE=thread -- -L threads
 stage "All test suites passed."

@@ -13,11 +13,26 @@
 #include "Gstreamer.h"
 #include "SourcePipeline.h"
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
 namespace earsight {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The callbacks' data reaches the streaming threads under GLib's locks, which
+// ThreadSanitizer cannot see: tell it that the hand-over orders them.
+#if defined(__SANITIZE_THREAD__)
+void HandOver(void* data) { __tsan_release(data); }
+void TakeOver(void* data) { __tsan_acquire(data); }
+#else
+void HandOver(void*) {}
+void TakeOver(void*) {}
+#endif
 
 // The frame as the pipeline left it: 352 x 288 BGRx, which is Format_RGB32's
 // byte order once the padding byte is made opaque.
@@ -43,8 +58,10 @@ QImage FrameImage(GstSample* sample) {
 
 }  // namespace
 
-// One pipeline. Its streaming threads reach the driver only through Shared:
-// the newest frame under a lock, and news posted to the driver's thread.
+// One pipeline. Its streaming threads reach the driver only through Shared,
+// under its lock: the newest frame, and news that the driver's thread takes
+// (TakeNews). Nothing passes inside the queued call that wakes the driver, so
+// ThreadSanitizer sees every hand-over through this lock.
 struct GstCaptureDriver::Stream {
   struct Shared {
     std::mutex mutex;
@@ -52,17 +69,18 @@ struct GstCaptureDriver::Stream {
     Clock::time_point arrived;
     uint64_t count = 0;
     GstCaptureDriver* driver = nullptr;  // null once the driver stopped listening
-    uint64_t id = 0;
+    std::vector<News> news;
 
     ~Shared() {
       if (newest != nullptr) gst_sample_unref(newest);
     }
-    // Runs news(driver) on the driver's thread, unless the driver has left this stream.
-    template <typename News>
-    void Post(News news) {
+    // Queues news for the driver's thread, unless the driver has left this stream.
+    void Post(News item) {
       std::lock_guard lock(mutex);
       if (driver == nullptr) return;
-      QMetaObject::invokeMethod(driver, [to = driver, news] { news(to); }, Qt::QueuedConnection);
+      news.push_back(std::move(item));
+      // One call drains the queue: wake the driver only when the queue was empty.
+      if (news.size() == 1) QMetaObject::invokeMethod(driver, "TakeNews", Qt::QueuedConnection);
     }
   };
   using SharedRef = std::shared_ptr<Shared>;
@@ -74,6 +92,7 @@ struct GstCaptureDriver::Stream {
   static void Release(gpointer data) { delete static_cast<SharedRef*>(data); }
 
   static GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
+    TakeOver(data);
     Shared& shared = **static_cast<SharedRef*>(data);
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (sample == nullptr) return GST_FLOW_FLUSHING;
@@ -87,20 +106,21 @@ struct GstCaptureDriver::Stream {
       first = ++shared.count == 1;
     }
     if (older != nullptr) gst_sample_unref(older);
-    if (first) shared.Post([id = shared.id](GstCaptureDriver* driver) { driver->OnFirstFrame(id); });
+    if (first) shared.Post({News::Kind::FirstFrame, {}});
     return GST_FLOW_OK;
   }
 
   static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+    TakeOver(data);
     Shared& shared = **static_cast<SharedRef*>(data);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
       GError* error = nullptr;
       gst_message_parse_error(message, &error, nullptr);
       const QString why = error != nullptr ? QString::fromUtf8(error->message) : QStringLiteral("the source failed");
       g_clear_error(&error);
-      shared.Post([id = shared.id, why](GstCaptureDriver* driver) { driver->OnStreamError(id, why); });
+      shared.Post({News::Kind::Error, why});
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-      shared.Post([id = shared.id](GstCaptureDriver* driver) { driver->OnStreamEnded(id); });
+      shared.Post({News::Kind::Ended, {}});
     }
     // Nothing waits on the bus's own queue.
     return GST_BUS_DROP;
@@ -212,20 +232,21 @@ void GstCaptureDriver::StartStream() {
   stream_->id = ++streams_;
   stream_->pipeline = pipeline;
   stream_->shared->driver = this;
-  stream_->shared->id = stream_->id;
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = &Stream::OnSample;
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new Stream::SharedRef(stream_->shared), &Stream::Release);
+  auto* sinkData = new Stream::SharedRef(stream_->shared);
+  HandOver(sinkData);
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, sinkData, &Stream::Release);
   gst_object_unref(sink);
   GstBus* bus = gst_element_get_bus(pipeline);
-  gst_bus_set_sync_handler(bus, &Stream::OnBusMessage, new Stream::SharedRef(stream_->shared), &Stream::Release);
+  auto* busData = new Stream::SharedRef(stream_->shared);
+  HandOver(busData);
+  gst_bus_set_sync_handler(bus, &Stream::OnBusMessage, busData, &Stream::Release);
   gst_object_unref(bus);
   streamStarted_ = Clock::now();
   if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     // After the error the bus posted, which says more.
-    stream_->shared->Post([id = stream_->id](GstCaptureDriver* driver) {
-      driver->OnStreamError(id, QStringLiteral("the source cannot start"));
-    });
+    stream_->shared->Post({News::Kind::Error, QStringLiteral("the source cannot start")});
   }
 }
 
@@ -250,6 +271,23 @@ uint64_t GstCaptureDriver::FramesArrived() const {
   if (!stream_) return 0;
   std::lock_guard lock(stream_->shared->mutex);
   return stream_->shared->count;
+}
+
+void GstCaptureDriver::TakeNews() {
+  if (!stream_) return;
+  std::vector<News> news;
+  {
+    std::lock_guard lock(stream_->shared->mutex);
+    news.swap(stream_->shared->news);
+  }
+  const uint64_t stream = stream_->id;
+  for (const News& item : news) {
+    switch (item.kind) {
+      case News::Kind::FirstFrame: OnFirstFrame(stream); break;
+      case News::Kind::Error: OnStreamError(stream, item.why); break;
+      case News::Kind::Ended: OnStreamEnded(stream); break;
+    }
+  }
 }
 
 void GstCaptureDriver::OnFirstFrame(uint64_t stream) {

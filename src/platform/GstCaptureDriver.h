@@ -78,7 +78,13 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
 
  private:
   struct Stream;
+  // What a pipeline's threads tell the driver's thread.
+  struct News {
+    enum class Kind { FirstFrame, Error, Ended } kind;
+    QString why;  // for Error
+  };
 
+  Q_INVOKABLE void TakeNews();
   void StartStream();
   void StopStream();
   void OnFirstFrame(uint64_t stream);

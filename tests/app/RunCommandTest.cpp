@@ -26,11 +26,12 @@
 #include <cstring>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "app/BirdPulses.h"
-#include "support/MjpegServer.h"
+#include "support/StreamServer.h"
 #include "support/SmallDisk.h"
 #include "support/WavFile.h"
 
@@ -332,42 +333,69 @@ TEST_F(RunCommand, TheSnapshotFolderIsTheOptionsTheEnvironmentsOrInThePicturesFo
   }
 }
 
-// Live sources: every tick analyses a frame of the source, not the fallback,
-// says how old it was, and the frames change as the picture moves (the ball
-// of the test pattern, the tram of the demo video sent by a Motion-JPEG server
-// on 127.0.0.1, as a phone would send it).
-TEST_F(RunCommand, LiveSourcesAreAnalysedTickByTick) {
-  testing::MjpegServer server;
-  ASSERT_TRUE(server.Start());
-  const struct {
-    QString source;
-    const char* mode;
-    const char* changing;  // a field that follows the picture
-  } cases[] = {
-      {QStringLiteral("gst:videotestsrc is-live=true pattern=ball ! video/x-raw,framerate=25/1"), "3", "birds"},
-      {server.Url(), "0", "ScrollBar1"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.source.toStdString());
-    const Result result = Run(QStringList{QStringLiteral("--source"), c.source, QStringLiteral("--mode"),
-                                          QLatin1String(c.mode), QStringLiteral("--ticks"), QStringLiteral("10"),
-                                          QStringLiteral("--time-step"), QStringLiteral("300"),
-                                          QStringLiteral("--audio-out"), File("live.wav")} + Snapshots());
-    ASSERT_EQ(result.status, 0) << result.err.toStdString();
-    EXPECT_EQ(result.err, QString());
-    const std::vector<QJsonObject> ticks = result.Ticks();
-    ASSERT_EQ(ticks.size(), 10u);
-    std::set<QString> seen;
-    for (const QJsonObject& tick : ticks) {
-      EXPECT_FALSE(Fallback(tick)) << tick[QLatin1String("tick")].toInt();
-      EXPECT_TRUE(tick[QLatin1String("frame_age_ms")].isDouble());
-      EXPECT_GE(tick[QLatin1String("frame_age_ms")].toDouble(), 0.0);
-      seen.insert(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("v"), tick[QLatin1String(c.changing)]}})
-                                        .toJson(QJsonDocument::Compact)));
-    }
-    EXPECT_GE(seen.size(), 3u) << "the analysed frames change";
-  }
+// A live source of a run: a "gst:" test pattern, or the demo video sent by a
+// stream server on 127.0.0.1 as a phone or an IP camera would send it.
+struct LiveSource {
+  const char* name;
+  std::optional<testing::StreamServer::Kind> stream;  // else the test pattern
+  const char* mode;
+  const char* changing;  // a field that follows the picture
+  // An RTSP client sets up its session and, for H.264, waits for a key frame:
+  // the first frame may come after the first tick, which then falls back.
+  bool firstTickMayFallBack;
+};
+
+// The stream servers, each sending the demo video.
+const LiveSource kStreams[] = {
+    {"HttpMjpeg", testing::StreamServer::Kind::HttpMjpeg, "0", "ScrollBar1", false},
+    {"RtspH264", testing::StreamServer::Kind::RtspH264, "0", "ScrollBar1", true},
+    {"RtspMjpeg", testing::StreamServer::Kind::RtspMjpeg, "0", "ScrollBar1", true},
+};
+
+std::vector<LiveSource> LiveSources() {
+  std::vector<LiveSource> sources = {{"TestPattern", std::nullopt, "3", "birds", false}};
+  sources.insert(sources.end(), std::begin(kStreams), std::end(kStreams));
+  return sources;
 }
+
+std::string LiveSourceName(const ::testing::TestParamInfo<LiveSource>& info) { return info.param.name; }
+void PrintTo(const LiveSource& source, std::ostream* out) { *out << source.name; }
+
+class LiveRun : public RunCommand, public ::testing::WithParamInterface<LiveSource> {};
+
+// Once the first frame came, every tick analyses a frame of the source, not
+// the fallback, says how old it was, and the frames change as the picture moves.
+TEST_P(LiveRun, AnalysesTheSourcesFramesTickByTick) {
+  const LiveSource& live = GetParam();
+  std::optional<testing::StreamServer> server;
+  QString source = QStringLiteral("gst:videotestsrc is-live=true pattern=ball ! video/x-raw,framerate=25/1");
+  if (live.stream) {
+    server.emplace(*live.stream);
+    ASSERT_TRUE(server->Start());
+    source = server->Url();
+  }
+  const Result result = Run(QStringList{QStringLiteral("--source"), source, QStringLiteral("--mode"),
+                                        QLatin1String(live.mode), QStringLiteral("--ticks"), QStringLiteral("10"),
+                                        QStringLiteral("--time-step"), QStringLiteral("300"),
+                                        QStringLiteral("--audio-out"), File("live.wav")} + Snapshots());
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  EXPECT_EQ(result.err, QString());
+  const std::vector<QJsonObject> ticks = result.Ticks();
+  ASSERT_EQ(ticks.size(), 10u);
+  const auto firstLive = std::find_if_not(ticks.begin(), ticks.end(), Fallback);
+  EXPECT_LE(firstLive - ticks.begin(), live.firstTickMayFallBack ? 1 : 0) << result.out.toStdString();
+  std::set<QString> seen;
+  for (auto tick = firstLive; tick != ticks.end(); ++tick) {
+    EXPECT_FALSE(Fallback(*tick)) << (*tick)[QLatin1String("tick")].toInt();
+    EXPECT_TRUE((*tick)[QLatin1String("frame_age_ms")].isDouble());
+    EXPECT_GE((*tick)[QLatin1String("frame_age_ms")].toDouble(), 0.0);
+    seen.insert(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("v"), (*tick)[QLatin1String(live.changing)]}})
+                                      .toJson(QJsonDocument::Compact)));
+  }
+  EXPECT_GE(seen.size(), 3u) << "the analysed frames change";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, LiveRun, ::testing::ValuesIn(LiveSources()), LiveSourceName);
 
 // The demo video plays once at its own pace: the ticks after its end are told
 // once and analyse the fallback frame; it is not played again.
@@ -414,8 +442,10 @@ TEST_F(RunCommand, ASourceThatFailsIsToldOnceAndEveryGrabFallsBack) {
 
 // The phone's server stops during a run and starts again: the loss is told
 // once, the ticks fall back meanwhile, and the return is told once.
-TEST_F(RunCommand, AStreamThatStopsIsToldLostAndBack) {
-  testing::MjpegServer server;
+class StoppingStream : public RunCommand, public ::testing::WithParamInterface<LiveSource> {};
+
+TEST_P(StoppingStream, IsToldLostAndBack) {
+  testing::StreamServer server(*GetParam().stream);
   ASSERT_TRUE(server.Start());
   Start(QStringList{QStringLiteral("--source"), server.Url(), QStringLiteral("--mode"), QStringLiteral("0"),
                     QStringLiteral("--ticks"), QStringLiteral("100000"), QStringLiteral("--time-step"),
@@ -433,6 +463,8 @@ TEST_F(RunCommand, AStreamThatStopsIsToldLostAndBack) {
   EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight run: source is back")), 1) << result.err.toStdString();
   EXPECT_LT(result.err.indexOf(QLatin1String("source lost")), result.err.indexOf(QLatin1String("source is back")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, StoppingStream, ::testing::ValuesIn(kStreams), LiveSourceName);
 
 TEST_F(RunCommand, UndecodableTramSoundIsReportedInTheJsonAndExitsWith1) {
   // The working folder is searched first.

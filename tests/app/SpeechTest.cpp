@@ -21,7 +21,7 @@
 #include "generator/QStringPrinter.h"
 #include "support/EventLoop.h"
 #include "support/Fakes.h"
-#include "support/MjpegServer.h"
+#include "support/StreamServer.h"
 #include "support/TemporarySettings.h"
 #include "support/ToneLevel.h"
 
@@ -275,7 +275,7 @@ TEST(CameraNews, ALostCameraIsSaidOnceAndTheMenuListsTheCameras) {
 // return are each said once and shown in the status line, and the ticks
 // between them analyse the fallback picture.
 TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
-  testing::MjpegServer server;
+  testing::StreamServer server;
   ASSERT_TRUE(server.Start());
   QTemporaryDir dir;
   testing::RecordingMessages messages;

@@ -1,18 +1,16 @@
 // The GStreamer capture driver on real pipelines: test sources described as
-// "gst:" pipelines, files, and a Motion-JPEG server on 127.0.0.1.
+// "gst:" pipelines, files, streams that cannot be reached.
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "ProbedDriver.h"
 #include "platform/GstCaptureDriver.h"
 #include "support/EventLoop.h"
 #include "support/Fakes.h"
-#include "support/MjpegServer.h"
 
 namespace earsight {
 namespace {
@@ -20,17 +18,8 @@ namespace {
 using State = GstCaptureDriver::SourceState;
 using testing::SpinUntil;
 
-// Far beyond what any step takes on a loaded machine; only a fault reaches them.
-constexpr int kPatienceMs = 60000;
-
-// A driver without a capture window, as the headless commands use it.
-struct Driver {
-  explicit Driver(const QString& argument) : driver(nullptr, SourceFromArgument(argument)) {}
-  GstCaptureDriver driver;
-  QSignalSpy lost{&driver, &GstCaptureDriver::sourceLost};
-  QSignalSpy recovered{&driver, &GstCaptureDriver::sourceRecovered};
-  bool GrabsAFrame() { return driver.Grab() == 1; }
-};
+using Driver = testing::ProbedDriver;
+using testing::kPatienceMs;
 
 QImage Taken(GstCaptureDriver& driver) {
   QImage frame;
@@ -129,29 +118,6 @@ TEST(GstCaptureDriver, APipelineThatEndsIsToldOnceAndNotReplayed) {
   EXPECT_FALSE(SpinUntil([&] { return d.driver.FramesArrived() > 0; }, 2500)) << "no new pipeline was started";
   EXPECT_EQ(d.lost.count(), 1);
   EXPECT_EQ(d.recovered.count(), 0);
-}
-
-// A phone's stream that freezes (its server stopped, the connection left open):
-// no picture for staleFrameMs is a loss; when the server goes on, the stream
-// is tried again and comes back.
-TEST(GstCaptureDriver, AStreamThatFreezesIsLostAndComesBack) {
-  testing::MjpegServer server;
-  ASSERT_TRUE(server.Start());
-  Driver d(server.Url());
-  d.driver.staleFrameMs = 500;
-  d.driver.Connect(0);
-  ASSERT_EQ(d.driver.Grab(), 1);
-  EXPECT_EQ(d.driver.Source().kind, CaptureSource::Kind::HttpStream);
-  ASSERT_EQ(::kill(static_cast<pid_t>(server.ProcessId()), SIGSTOP), 0);
-  EXPECT_TRUE(SpinUntil([&] { return !d.GrabsAFrame(); }, kPatienceMs));
-  ASSERT_EQ(d.lost.count(), 1);
-  EXPECT_TRUE(d.lost[0][0].toString().startsWith(QLatin1String("no picture for"))) << d.lost[0][0].toString().toStdString();
-  EXPECT_EQ(d.driver.State(), State::Lost);
-  ASSERT_EQ(::kill(static_cast<pid_t>(server.ProcessId()), SIGCONT), 0);
-  EXPECT_TRUE(SpinUntil([&] { return d.GrabsAFrame(); }, kPatienceMs));
-  EXPECT_EQ(d.recovered.count(), 1);
-  EXPECT_EQ(d.lost.count(), 1);
-  EXPECT_EQ(d.driver.State(), State::Live);
 }
 
 }  // namespace
