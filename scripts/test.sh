@@ -5,7 +5,8 @@
 # whose tests run under qemu-user, then the tests of the threads (audio engine,
 # voices, WAV writer, playback worker, the shared pass, capture driver) under
 # ThreadSanitizer. Tests that need a sound server run against a private
-# PulseAudio server with a null sink. Each stage's heading says how long the run has taken so far.
+# PulseAudio server with a null sink. Each stage's heading says how long the
+# run has taken so far.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
