@@ -324,13 +324,21 @@ class Run {
     service_.Ready();
     // A screen-off start: the first one of a profile begins with the
     // introduction and the headphone check, and the run starts after it.
-    if (options_.endless && options_.speech) program_.FirstRunCheck();
-    if (options_.once) {
+    if (options_.endless && options_.speech) {
+      program_.FirstRunCheck();
+      WaitUntil([this] { return !program_.CheckRunning() || quit_; }, -1, kIdlePollMs);
+    }
+    if (Interrupted() || quit_ || lines_.Broken()) {
+      // Stopped before the run began: nothing was started, nothing to stop.
+    } else if (options_.once) {
       Handle("once", 0, [this] { session_.Button2Click(); });
       Drain(false);
       if (session_.State().once == OnceState::Playing) Handle("stop", 0, [this] { session_.Button2Click(); });
     } else {
-      Handle("start", 0, [this] { session_.Button1Click(); });
+      // A start key during the introduction may have started it already.
+      Handle("start", 0, [this] {
+        if (session_.State().run != RunState::Repeating) session_.Button1Click();
+      });
       if (options_.endless || (session_.Timer1().Enabled() && options_.ticks > 0))
         WaitUntil([this] { return TicksDone() || soundFailed_; }, -1, kIdlePollMs);
       // The acquisitions are done; what they started plays out before Stop,

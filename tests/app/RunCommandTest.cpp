@@ -1084,6 +1084,36 @@ class NotifySocket {
   bool bound_ = false;
 };
 
+// The first screen-off start of a profile: the introduction and the headphone
+// check come first (the tram sound in the left ear alone, then in the right
+// alone), the run starts after them, and the profile keeps that it was given.
+TEST_F(KeyedRun, AProfilesFirstScreenOffStartBeginsWithTheHeadphoneCheck) {
+  // No sound server, so no voice: the check goes on without words, and the
+  // speech engine, which cannot start, is never torn down mid-sentence.
+  environment = {{QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + File("no-server")}};
+  Start(Args() + QStringList{QStringLiteral("--speech")});
+  EXPECT_EQ(Mode(Await("start")), 3);
+  QFile settings(Profile("default"));
+  ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(settings.readAll().contains("introduction_given=true"));
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  const Result result = Finish();
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
+  const testing::WavFile wav = ReadWav(File("keys.wav"));
+  ASSERT_TRUE(wav.ok);
+  // The first frame at or after `from` where one ear sounds and the other is silent.
+  const auto oneEar = [&wav](size_t from, int ear) {
+    for (size_t frame = from; 2 * frame + 1 < wav.samples.size(); ++frame) {
+      const int heard = wav.samples[2 * frame + ear], other = wav.samples[2 * frame + 1 - ear];
+      if (std::abs(heard) > 1000 && other == 0) return frame;
+    }
+    return wav.samples.size();
+  };
+  const size_t left = oneEar(0, 0);
+  ASSERT_LT(left, wav.samples.size()) << "no tram sound in the left ear alone";
+  EXPECT_LT(oneEar(left, 1), wav.samples.size()) << "no tram sound in the right ear alone after the left";
+}
+
 // The program as the user unit starts it: the unit's own command line (with
 // a source and a file that work in a test), its profile variable, the
 // manager's socket and watchdog. Ready once running, pinged from the event
@@ -1107,6 +1137,14 @@ TEST_F(RunCommand, StartedAsTheUserUnitStartsItItNotifiesTheServiceManager) {
   ASSERT_EQ(command.first(), QStringLiteral("run"));
   EXPECT_TRUE(command.contains(QStringLiteral("--forever")));
 
+  // A returning user's profile: the run starts at once, without the introduction.
+  const QString settings = File("config") + QStringLiteral("/earsight/profiles/") + profile + QStringLiteral(".conf");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+  QFile given(settings);
+  ASSERT_TRUE(given.open(QIODevice::WriteOnly));
+  given.write("[speech]\nintroduction_given=true\n");
+  given.close();
+
   NotifySocket manager(File("notify"));
   ASSERT_TRUE(manager.Bound());
   environment = {{QStringLiteral("NOTIFY_SOCKET"), File("notify")}, {QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000")}};
@@ -1125,6 +1163,8 @@ TEST_F(RunCommand, StartedAsTheUserUnitStartsItItNotifiesTheServiceManager) {
   EXPECT_EQ(message, "STOPPING=1");
   const Result result = Finish();
   EXPECT_TRUE(clean.count(result.status)) << "status " << result.status << ": " << result.err.toStdString();
+  ASSERT_FALSE(result.lines.empty());
+  EXPECT_EQ(result.lines.front()[QLatin1String("event")].toString(), QStringLiteral("start"));
   EXPECT_EQ(result.lines.back()[QLatin1String("event")].toString(), QStringLiteral("stop"));
   QString why;
   EXPECT_TRUE(testing::HeaderSizesMatch(File("service.wav"), &why)) << why.toStdString();
