@@ -62,11 +62,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The linked libraries' packages come from dpkg-shlibdeps (Qt's AT-SPI bridge
-# and its xcb platform plug-in are in libqt6gui6); these are loaded at run
-# time: GStreamer's decoders behind Qt Multimedia, and the offline voice.
+# and its xcb platform plug-in are in libqt6gui6, the offline voice in
+# libflite1); GStreamer's plug-ins are loaded at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, qt6-speech-flite-plugin")
+  "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav")
 # The desktop's parts: the accessibility bus a screen reader listens on, a
 # sound server, the platform plug-in of a Wayland session.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, pulseaudio | pipewire-pulse, qt6-wayland")

@@ -80,7 +80,10 @@ Program::~Program() {
   session_->guard().AfterEvent = nullptr;  // no view refresh while the windows go
   form1->MediaPlayer1()->SetPlayer(nullptr);
   headphoneCheck_.reset();
-  errorSignal_.reset();  // out of the engine before it goes
+  // Out of the engine before it goes; nothing is said from here on.
+  announcer_.SetSpeaker(nullptr);
+  ownSpeaker_.reset();
+  errorSignal_.reset();
   session_->ShutDown();
   QObject::disconnect(session_.get(), nullptr, nullptr, nullptr);  // its listeners here go first
   ownDriver_.reset();
@@ -104,7 +107,7 @@ void Program::WireSession(const ProgramOptions& options) {
   errorSignal_ = std::make_unique<TwoToneSignal>(session_->engine());
   announcer_.SetErrorSignal([this] { errorSignal_->Play(); });
   announcer_.SetNoVoice([] {
-    std::fputs("earsight: no speech voice is installed (Debian: qt6-speech-flite-plugin, which brings the Flite "
+    std::fputs("earsight: the speech voice could not be loaded (Debian: libflite1, which brings the Flite "
                "voices); errors sound as two tones instead\n",
                stderr);
   });

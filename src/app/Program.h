@@ -40,7 +40,7 @@ struct ProgramOptions {
   WaveOutDevice* waveOut = nullptr;
   // Spoken announcements (the windows, run --speech); other headless commands stay silent.
   bool speech = false;
-  // Replaces the speech engine (tests); null for Qt's, made when speech is first on.
+  // Replaces the voice (tests); null for Flite's, made when speech is first on.
   Speaker* speaker = nullptr;
 };
 

@@ -9,7 +9,7 @@
 #include "CueWords.h"
 #include "Form1.h"
 #include "Program.h"
-#include "QtSpeaker.h"
+#include "FliteSpeaker.h"
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
 #include "platform/Cameras.h"
@@ -87,7 +87,7 @@ void Program::RefreshSoon() {
 
 void Program::SpeechOn() {
   if (announcer_.speaker() == nullptr) {
-    ownSpeaker_ = std::make_unique<QtSpeaker>();
+    ownSpeaker_ = std::make_unique<FliteSpeaker>(session_->engine());
     announcer_.SetSpeaker(ownSpeaker_.get());
   }
   // As the profile has them now: the windows and other runs may have changed them.

@@ -14,7 +14,7 @@ struct Settings {
   double timeStepMs = 300;          // 1..3600000
   uint32_t cueVolume = 0xFFFFFFFF;  // the stereo volume word: left in the low half
   bool speech = true;
-  double speechRate = 0;    // -1 slowest .. 1 fastest, as Qt TextToSpeech takes it
+  double speechRate = 0;    // -1 slowest .. 1 fastest
   double speechVolume = 1;  // 0..1, apart from the cue volume
   QString source = QStringLiteral("camera");  // camera, fallback, a video file or a stream URL
   QString camera;                             // index or name; empty: the first

@@ -76,9 +76,19 @@ void AudioEngine::MixChunk(int16_t* out, int frames) {
   const size_t words = 2 * static_cast<size_t>(frames);
   std::fill(mix, mix + words, 0);
   const int64_t at = timeline_.load(std::memory_order_relaxed);
+  bool unscaled = false;
   for (const auto& slot : voices_)
-    if (Voice* voice = slot.load()) voice->MixInto(mix, frames, at);
+    if (Voice* voice = slot.load()) {
+      if (voice->FollowsOutputVolume()) voice->MixInto(mix, frames, at);
+      else unscaled = true;
+    }
   ApplyVolume(out, mix, words, volume_ != nullptr ? volume_->Word() : 0xFFFFFFFFu);
+  if (unscaled) {
+    std::copy(out, out + words, mix);
+    for (const auto& slot : voices_)
+      if (Voice* voice = slot.load(); voice != nullptr && !voice->FollowsOutputVolume()) voice->MixInto(mix, frames, at);
+    for (size_t j = 0; j < words; ++j) out[j] = static_cast<int16_t>(std::clamp<int32_t>(mix[j], -32768, 32767));
+  }
   timeline_.store(at + frames, std::memory_order_release);
 }
 

@@ -13,14 +13,15 @@
 namespace earsight {
 
 // The program's one sound output: it mixes its voices on one timeline, applies
-// the stereo volume word once to the sum, and hands the result to one back end.
+// the stereo volume word once to the sum of those that follow it, adds the
+// others (speech), and hands the result to one back end.
 //
 // Threads: voices are added and removed, and the back end started and stopped,
 // on the controlling thread; Render runs on the back end's thread and neither
 // blocks, locks, allocates nor does I/O.
 class AudioEngine {
  public:
-  static constexpr int kMaxVoices = 4;
+  static constexpr int kMaxVoices = 6;
   // The mix is made in chunks of at most this many frames.
   static constexpr int kChunkFrames = 1024;
 

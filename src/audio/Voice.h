@@ -5,7 +5,7 @@
 
 namespace earsight {
 
-// One sound the engine mixes (the tram sound, the tone generator). Both calls
+// One sound the engine mixes (the tram sound, the tone generator, speech). Both calls
 // come from the engine's render, on the audio thread: they must neither block,
 // lock, allocate nor do I/O.
 class Voice {
@@ -23,6 +23,10 @@ class Voice {
   // still on its way (a continuous stream whose next block is late). Rendering
   // beyond that would put a gap into the stream.
   virtual int64_t FramesReady() const { return kUnbounded; }
+
+  // False for a voice the output volume must not scale (speech): it is added
+  // after the volume has been applied to the others' sum.
+  virtual bool FollowsOutputVolume() const { return true; }
 };
 
 }  // namespace earsight

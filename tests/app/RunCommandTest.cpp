@@ -22,15 +22,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "app/BirdPulses.h"
+#include "platform/AudioFormat.h"
 #include "support/StreamServer.h"
 #include "support/SmallDisk.h"
 #include "support/WavFile.h"
@@ -1085,12 +1088,10 @@ class NotifySocket {
 };
 
 // The first screen-off start of a profile: the introduction and the headphone
-// check come first (the tram sound in the left ear alone, then in the right
-// alone), the run starts after them, and the profile keeps that it was given.
+// check come first (the spoken introduction in both ears, then the tram sound
+// in the left ear alone, then in the right alone), the run starts after them,
+// and the profile keeps that it was given. The voice goes where the cues go.
 TEST_F(KeyedRun, AProfilesFirstScreenOffStartBeginsWithTheHeadphoneCheck) {
-  // No sound server, so no voice: the check goes on without words, and the
-  // speech engine, which cannot start, is never torn down mid-sentence.
-  environment = {{QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + File("no-server")}};
   Start(Args() + QStringList{QStringLiteral("--speech")});
   EXPECT_EQ(Mode(Await("start")), 3);
   QFile settings(Profile("default"));
@@ -1112,6 +1113,36 @@ TEST_F(KeyedRun, AProfilesFirstScreenOffStartBeginsWithTheHeadphoneCheck) {
   const size_t left = oneEar(0, 0);
   ASSERT_LT(left, wav.samples.size()) << "no tram sound in the left ear alone";
   EXPECT_LT(oneEar(left, 1), wav.samples.size()) << "no tram sound in the right ear alone after the left";
+  size_t spoken = 0;  // frames sounding the same in both ears before the check's first sound
+  for (size_t frame = 0; frame < left; ++frame)
+    if (std::abs(wav.samples[2 * frame]) > 1000 && wav.samples[2 * frame] == wav.samples[2 * frame + 1]) ++spoken;
+  EXPECT_GT(spoken, static_cast<size_t>(FramesForMs(1000))) << "the introduction was not heard";
+}
+
+// A run stopped while its voice speaks, or makes speech, ends as any run
+// does: its own status, nothing torn, its file complete.
+TEST_F(KeyedRun, StoppedWhileItSpeaksItEndsCleanlyWithItsFileComplete) {
+  WriteProfile("default", "[speech]\nintroduction_given=true\n");
+  OpenKeyPipe();
+  for (int wait : {0, 150, 400}) {
+    SCOPED_TRACE(wait);
+    Start(Args() + KeyPipe() + QStringList{QStringLiteral("--speech"), QStringLiteral("--mode"), QStringLiteral("0")});
+    Await("start");
+    // Each key is said: the voice has a queue of texts when the run is stopped.
+    for (int i = 0; i < 3; ++i) {
+      Press(KEY_NEXTSONG);
+      Await("mode");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    const Result result = Finish();
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
+    EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+    QString why;
+    EXPECT_TRUE(testing::HeaderSizesMatch(File("keys.wav"), &why)) << why.toStdString();
+    EXPECT_TRUE(ReadWav(File("keys.wav")).ok);
+    read.clear();
+  }
 }
 
 // The program as the user unit starts it: the unit's own command line (with

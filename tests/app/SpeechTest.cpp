@@ -379,7 +379,7 @@ TEST_F(PacedSpeech, WithoutAVoiceOneLineOnStderrThenTwoTonesForErrorsOnly) {
   const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
 
   EXPECT_EQ(said.count(QLatin1Char('\n')), 1) << said.toStdString();
-  EXPECT_TRUE(said.contains(QLatin1String("qt6-speech-flite-plugin"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QLatin1String("libflite1"))) << said.toStdString();
   EXPECT_TRUE(speaker.Said().isEmpty());
   for (double level : afterNews) EXPECT_LT(level, 50) << "a signal for what was no error";
   // Each tone of 12000 (of 32767) for a third of what was pulled.
