@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# What screen-off use costs a small board: 'earsight run --forever' on the demo
+# What screen-off use costs a small board: 'earsight run --forever --speech',
+# as the user unit starts it (with the introduction already given), on the demo
 # video (6 s of a tram crossing, then the fallback frame, as a video file that
 # ended gives) at the default time step, in mode 0 and in mode 3, to a WAV file
 # and to a sound server (a private PulseAudio with a null sink). For each, the
@@ -27,9 +28,13 @@ def cpu_seconds(pid):
         fields = stat.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / tick  # utime, stime
 
+profiles = os.path.join(work, "config", "earsight", "profiles")
+os.makedirs(profiles, exist_ok=True)
+with open(os.path.join(profiles, "default.conf"), "w") as profile:
+    profile.write("[speech]\nintroduction_given=true\n")
 for mode in ("0", "3"):
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(work, "config"))
-    args = [program, "run", "--forever", "--source", video, "--mode", mode, "--snapshot-dir", work]
+    args = [program, "run", "--forever", "--speech", "--source", video, "--mode", mode, "--snapshot-dir", work]
     if output == "WAV file":
         args += ["--audio-out", os.path.join(work, f"idle-{mode}.wav")]
     run = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
