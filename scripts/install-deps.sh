@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in scripts/packages.txt (or the list
-# given) that are missing.
+# given) that are missing, adding any other architecture that the list names
+# (name:arch) to dpkg first.
 # Quick when everything is there: it asks dpkg first and runs apt-get only for
 # what is missing.
 set -euo pipefail
@@ -28,6 +29,10 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
+  [ "$arch" = "$native" ] || dpkg --print-foreign-architectures | grep -qx "$arch" ||
+    $sudo dpkg --add-architecture "$arch"
+done
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 # --no-remove: a package of another architecture that cannot sit beside the

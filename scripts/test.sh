@@ -10,6 +10,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" "$root/scripts/cross-packages-arm64.txt"
+# Every pkg-config module the builds ask for must come from a listed package,
+# not from a file that earlier work left on this machine.
+"$root/scripts/check-pkg-config.py"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 stage() { echo "== $* (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
