@@ -74,11 +74,13 @@ void HeadphoneCheck::Start() {
   userVolume_ = session_.volume().Word();
   next_ = 0;
   soundPending_ = false;
+  unheard_ = false;
   watch_.start();
   Advance();
 }
 
 void HeadphoneCheck::Advance() {
+  if (!session_.engine().Failure().isEmpty()) unheard_ = true;
   while (Running()) {
     if (announcer_.Speaking()) return;
     if (soundPending_) {
@@ -112,7 +114,7 @@ void HeadphoneCheck::StartSound(const CheckStep& step) {
   if (step.sound == CheckStep::Sound::BirdPulse) {
     session_.Guarded([this, band = step.band] {
       GeneratorPanel& generator = session_.generatorPanel();
-      cues_.PrepareCue(ModeIndex(AnalysisMode::Birds));
+      cues_.PrepareCue(ModeIndex(AnalysisMode::Birds), CueLength::Once);
       for (SpinFieldModel* level : {&generator.se1LLev, &generator.se1RLev, &generator.se2LLev, &generator.se2RLev})
         level->SetValue(kPulseLevel);
       // The pitches of the band's pulse in a sweep.
@@ -125,7 +127,7 @@ void HeadphoneCheck::StartSound(const CheckStep& step) {
   // The tram sound at the user's loudness, in one ear only.
   const uint32_t level = std::max(userVolume_ & 0xFFFFu, userVolume_ >> 16);
   session_.volume().SetWord(step.sound == CheckStep::Sound::TramLeft ? level : level << 16);
-  session_.Guarded([this] { cues_.PrepareCue(ModeIndex(AnalysisMode::BrightnessHalves)); });
+  session_.Guarded([this] { cues_.PrepareCue(ModeIndex(AnalysisMode::BrightnessHalves), CueLength::Once); });
 }
 
 void HeadphoneCheck::EndSound() {
@@ -140,7 +142,7 @@ void HeadphoneCheck::Finish() {
   next_ = -1;
   watch_.stop();
   if (resumeRun_) session_.Guarded([this] { session_.Button1Click(); });
-  if (finished_) finished_();
+  if (finished_ && !unheard_) finished_();
 }
 
 }  // namespace earsight

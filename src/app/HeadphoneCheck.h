@@ -35,7 +35,8 @@ class HeadphoneCheck {
   // 1.5 s of the tram sound on each side.
   static constexpr int64_t kTramFrames = 66150;
 
-  // finished: the last step has played.
+  // finished: the last step has played to a working output (a check that
+  // played while the sound output was down was not heard, and is not done).
   HeadphoneCheck(Session& session, Announcer& announcer, std::function<void()> finished);
   void Start();
   bool Running() const { return next_ >= 0; }
@@ -57,6 +58,7 @@ class HeadphoneCheck {
   bool soundPending_ = false;  // the current step's words said, its sound not yet started
   uint32_t userVolume_ = 0;
   bool resumeRun_ = false;
+  bool unheard_ = false;  // the sound output failed at some time during the check
   QTimer watch_;
 };
 

@@ -7,6 +7,7 @@
 #include "CueWords.h"
 #include "Form1.h"
 #include "SettingsFile.h"
+#include "SpokenMessages.h"
 #include "audio/SoundServerBackend.h"
 #include "generator/Form2.h"
 #include "platform/AccessibleWidgets.h"
@@ -121,7 +122,8 @@ void Program::WireSession(const ProgramOptions& options) {
   announcer_.SetNotice([this](const QString& text) { form1->ShowNotice(text); });
   // A screen reader reads the error's message box itself.
   QObject::connect(session, &Session::errorRaised,
-                   [this](const QString& message) { announcer_.Say(message, Topic::Error, Reach::VoiceOnly); });
+                   [this](const QString& message) { announcer_.Say(SpokenError(message), Topic::Error, Reach::VoiceOnly); });
+  QObject::connect(session, &Session::soundRecovered, [this] { announcer_.Say(QStringLiteral("Sound is back.")); });
   QObject::connect(session, &Session::stateChanged, [this, said = session->State()](const SessionState& state) mutable {
     if (state.run != said.run)
       announcer_.Say(state.run == RunState::Repeating ? QStringLiteral("started") : QStringLiteral("stopped"));

@@ -10,6 +10,7 @@
 #include "Form1.h"
 #include "Program.h"
 #include "FliteSpeaker.h"
+#include "SpokenMessages.h"
 #include "cue/WaveVolumeAccess.h"
 #include "generator/Form2.h"
 #include "platform/Cameras.h"
@@ -36,9 +37,12 @@ void Program::WireAccess(const ProgramOptions&) {
     const auto what = [driver] {
       return driver->Source().kind == CaptureSource::Kind::Camera ? QStringLiteral("Camera") : QStringLiteral("Source");
     };
-    QObject::connect(driver, &GstCaptureDriver::sourceLost, form1, [this, what](const QString& why) {
+    QObject::connect(driver, &GstCaptureDriver::sourceLost, form1, [this, what, driver](const QString& why) {
+      // The status line shows the reason as it came; what is heard is said in
+      // words of the program's own.
       cameraNews_ = QStringLiteral("%1 lost (%2); using the fallback picture.").arg(what(), why);
-      announcer_.Say(cameraNews_, Topic::Error);
+      const bool camera = driver->Source().kind == CaptureSource::Kind::Camera;
+      announcer_.Say(SpokenSourceLoss(camera, driver->LastLossCause()), Topic::Error);
       RefreshSoon();
     });
     QObject::connect(driver, &GstCaptureDriver::sourceRecovered, form1, [this, what] {

@@ -60,7 +60,7 @@ constexpr char kHelp[] =
     "\n"
     "Options:\n"
     "  --source S        where frames come from: 'camera' (the first camera,\n"
-    "                    default), a video FILE (played once at its own pace),\n"
+    "                    default), a video FILE (played at its own pace),\n"
     "                    an http(s):// Motion-JPEG stream (multipart/x-mixed-replace),\n"
     "                    an rtsp:// stream (H.264 or Motion-JPEG), 'gst:PIPELINE'\n"
     "                    (a GStreamer description that produces raw video, e.g.\n"
@@ -69,9 +69,8 @@ constexpr char kHelp[] =
     "                    'fallback' (no capture: every grab loads the fallback\n"
     "                    frame). A source that fails, ends or sends nothing for\n"
     "                    2 s is told once on stderr and the grabs fall back the\n"
-    "                    same way; a live source or a pipeline is tried again\n"
-    "                    after 1, 2, 4, 8, then every 10 s, and told when it is\n"
-    "                    back; a video file that ended is not replayed.\n"
+    "                    same way; it is tried again every half second (a\n"
+    "                    video from its start), and told when it is back.\n"
     "  --camera C        the camera's index or name (see 'earsight cameras')\n"
     "  --mode N          analysis mode 0..3 (default: the profile's, at first 3):\n"
     "                      0, 1, 2  the tram sound under the stereo balance\n"
@@ -299,6 +298,8 @@ class Run {
       GeneratorRefused(message);
     });
     QObject::connect(&session_, &Session::soundFailed, &loop_, [this](const QString& message) { SoundFailed(message); });
+    QObject::connect(&session_, &Session::soundRecovered, &loop_, [this] { SoundRecovered(); });
+    QObject::connect(&session_, &Session::stateChanged, &loop_, [this] { TellStatus(); });
     QObject::connect(&session_, &Session::tickDone, &loop_, [this] { Ticked(); });
     signals_.OnInterrupt = [this] { loop_.quit(); };
     program.OnQuit = [this] {
@@ -306,11 +307,16 @@ class Run {
       loop_.quit();
     };
     if (GstCaptureDriver* driver = program.captureDriver()) {
-      QObject::connect(driver, &GstCaptureDriver::sourceLost, &loop_, [](const QString& why) {
+      QObject::connect(driver, &GstCaptureDriver::sourceLost, &loop_, [this](const QString& why) {
         std::fprintf(stderr, "earsight run: source lost (%s); analysing the fallback frame\n", qPrintable(why));
+        sourceLost_ = true;
+        TellStatus();
       });
-      QObject::connect(driver, &GstCaptureDriver::sourceRecovered, &loop_,
-                       [] { std::fprintf(stderr, "earsight run: source is back\n"); });
+      QObject::connect(driver, &GstCaptureDriver::sourceRecovered, &loop_, [this] {
+        std::fprintf(stderr, "earsight run: source is back\n");
+        sourceLost_ = false;
+        TellStatus();
+      });
     }
   }
 
@@ -322,9 +328,13 @@ class Run {
     Handle("start-up", 0, [this] { session_.FormShow(); }, false);
     if (!ReadKeys()) return 2;
     service_.Ready();
+    TellStatus();
     // A screen-off start: the first one of a profile begins with the
     // introduction and the headphone check, and the run starts after it.
-    if (options_.endless && options_.speech) {
+    // Without a sound server it would be heard by no one: it waits for the
+    // sound to come, and the run starts at once.
+    AudioEngine& engine = session_.engine();
+    if (options_.endless && options_.speech && engine.DeviceExists() && engine.Failure().isEmpty()) {
       program_.FirstRunCheck();
       WaitUntil([this] { return !program_.CheckRunning() || quit_; }, -1, kIdlePollMs);
     }
@@ -335,10 +345,9 @@ class Run {
       Drain(false);
       if (session_.State().once == OnceState::Playing) Handle("stop", 0, [this] { session_.Button2Click(); });
     } else {
-      // A start key during the introduction may have started it already.
-      Handle("start", 0, [this] {
-        if (session_.State().run != RunState::Repeating) session_.Button1Click();
-      });
+      // A start key during the introduction started it already, and gave its
+      // line then: one press, one start.
+      if (session_.State().run != RunState::Repeating) Handle("start", 0, [this] { session_.Button1Click(); });
       if (options_.endless || (session_.Timer1().Enabled() && options_.ticks > 0))
         WaitUntil([this] { return TicksDone() || soundFailed_; }, -1, kIdlePollMs);
       // The acquisitions are done; what they started plays out before Stop,
@@ -419,14 +428,43 @@ class Run {
     failed_ = true;
   }
 
-  // Nothing more can be heard: no more ticks, and nothing to wait for before
-  // Stop. The next line reports it, unless a handler's error came with it.
+  // The sound output broke down (or there was none to begin with). The next
+  // line reports it, unless a handler's error came with it. A run of ticks
+  // ends: nothing more can be heard, and nothing is waited for before Stop. A
+  // screen-off run goes on, and its sound comes back with the sound server.
   void SoundFailed(const QString& message) {
+    unreportedFailure_ = message;
+    soundWaiting_ = true;
+    TellStatus();
+    if (options_.endless) {
+      std::fprintf(stderr, "earsight run: %s; waiting for the sound server\n", qPrintable(message));
+      return;
+    }
     soundFailed_ = true;
     loop_.quit();
-    unreportedFailure_ = message;
     failed_ = true;
     session_.Timer1().SetEnabled(false);
+  }
+
+  // The sound plays again. An introduction the first start could not make
+  // heard is given now.
+  void SoundRecovered() {
+    soundWaiting_ = false;
+    TellStatus();
+    if (!options_.endless) return;
+    std::fprintf(stderr, "earsight run: sound is back\n");
+    if (options_.speech) program_.FirstRunCheck();
+  }
+
+  // What the service manager shows for the run (systemctl status).
+  void TellStatus() {
+    const SessionState& state = session_.State();
+    QStringList parts;
+    parts << (state.run == RunState::Repeating ? QStringLiteral("Running in mode %1").arg(ModeIndex(state.mode))
+                                               : QStringLiteral("Stopped"));
+    if (soundWaiting_) parts << QStringLiteral("waiting for the sound server");
+    if (sourceLost_) parts << QStringLiteral("source lost, analysing the fallback frame");
+    service_.Status(parts.join(QStringLiteral("; ")));
   }
 
   // The event's error; else a sound failure that no line has carried yet; else
@@ -523,14 +561,16 @@ class Run {
     if (!condition() && !Ended()) loop_.exec();
   }
 
-  // Lets the started sound play out: the tram sound to its end (or, after an
-  // interruption, only briefly) and the queued pulses, then what the device
-  // still holds.
+  // Lets the started sound play out: a tram sound played once to its end (or,
+  // after an interruption, only briefly), one that goes round for the last
+  // tick's time step, and the queued pulses, then what the device still holds.
   void Drain(bool brief) {
     const TramPlayer& tram = session_.tram();
     const Playback& playback = session_.playback();
     AudioEngine& engine = session_.engine();
-    const int tramMs = static_cast<int>((tram.Frames() - tram.Position()) * 1000 / kSampleRate);
+    // A tram sound that goes round until stopped has no end to wait for: Stop ends it.
+    const bool tramEnds = tram.IsPlaying() && !tram.IsLooping();
+    const int tramMs = tramEnds ? static_cast<int>((tram.Frames() - tram.Position()) * 1000 / kSampleRate) : 0;
     const int pulsesMs = playback.IsOpen()
                              ? static_cast<int>(int64_t{GeneratorVoice::kSlots} * playback.BlockBytes() *
                                                 1000 / (kBytesPerFrame * kSampleRate))
@@ -540,7 +580,7 @@ class Run {
     int64_t silentFrom = -1;   // the first frame of a render that began after it
     auto playedOut = [&] {
       if (soundFailed_ || !engine.Running()) return true;
-      if (!session_.generatorVoice().Idle() || tram.IsPlaying()) {
+      if (!session_.generatorVoice().Idle() || (tram.IsPlaying() && !tram.IsLooping())) {
         silentSince = silentFrom = -1;
         return false;
       }
@@ -559,6 +599,9 @@ class Run {
       return;
     }
     WaitUntil(playedOut, std::max(tramMs, pulsesMs) + 2000);
+    // The last tick's balance is heard for a time step, as every other tick's.
+    if (tram.IsPlaying() && tram.IsLooping())
+      WaitUntil([] { return false; }, static_cast<int>(session_.Timer1().Interval()));
   }
 
   const RunOptions& options_;
@@ -581,6 +624,8 @@ class Run {
   QString error_;
   bool failed_ = false;
   bool soundFailed_ = false;
+  bool soundWaiting_ = false;  // the sound output is down; it is tried again
+  bool sourceLost_ = false;
   QString unreportedFailure_;
   int ticks_ = 0;
   long long figures_ = 0;  // latency figures before the reported event

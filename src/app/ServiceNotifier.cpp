@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <QString>
 
 namespace earsight {
 
@@ -59,11 +60,20 @@ void ServiceNotifier::Stopping() {
   Send("STOPPING=1");
 }
 
-void ServiceNotifier::Send(const char* message) {
+void ServiceNotifier::Status(const QString& line) {
+  if (fd_ < 0 || line == status_) return;
+  status_ = line;
+  // One line: a newline would start another assignment of the protocol.
+  QString flat = line;
+  flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  Send("STATUS=" + flat.toUtf8());
+}
+
+void ServiceNotifier::Send(const QByteArray& message) {
   // The manager may be gone (a stop in progress): nothing to tell anyone then.
   [[maybe_unused]] const ssize_t sent =
-      ::sendto(fd_, message, std::strlen(message), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address_),
-               addressLength_);
+      ::sendto(fd_, message.constData(), static_cast<size_t>(message.size()), MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&address_), addressLength_);
 }
 
 }  // namespace earsight

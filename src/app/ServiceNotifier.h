@@ -3,15 +3,18 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <chrono>
 
 namespace earsight {
 
 // What the service manager (systemd, a unit of Type=notify) is told: ready,
-// alive, stopping; datagrams to the socket NOTIFY_SOCKET names (a path, or
-// "@name" in the abstract namespace). Without that variable it says nothing.
+// alive, stopping, and a line of status that `systemctl status` shows;
+// datagrams to the socket NOTIFY_SOCKET names (a path, or "@name" in the
+// abstract namespace). Without that variable it says nothing.
 //
 // Alive (the watchdog) is said at half of WATCHDOG_USEC, from a timer on the
 // thread that made this: that is to be the thread of the program's event loop,
@@ -33,9 +36,11 @@ class ServiceNotifier : public QObject {
   void Ready();
   // On the way out; no more pings.
   void Stopping();
+  // What the program is doing, in a line; said when it differs from the last.
+  void Status(const QString& line);
 
  private:
-  void Send(const char* message);
+  void Send(const QByteArray& message);
 
   int fd_ = -1;
   sockaddr_un address_{};
@@ -43,6 +48,7 @@ class ServiceNotifier : public QObject {
   std::chrono::microseconds pingInterval_{0};
   QTimer pings_;
   bool ready_ = false;
+  QString status_;
 };
 
 }  // namespace earsight

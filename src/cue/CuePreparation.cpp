@@ -7,7 +7,7 @@ namespace earsight {
 CuePreparation::CuePreparation(GeneratorPanel& generator, MediaPlayer& mediaPlayer1, std::function<void()> openAudio)
     : generator_(generator), mediaPlayer1_(mediaPlayer1), openAudio_(std::move(openAudio)) {}
 
-void CuePreparation::PrepareCue(int analysisMode) {
+void CuePreparation::PrepareCue(int analysisMode, CueLength length) {
   if (analysisMode == 3) {
     generator_.DDSpinEdit1.SetValue(4);
     generator_.seLfreq.SetValue(400);
@@ -19,6 +19,7 @@ void CuePreparation::PrepareCue(int analysisMode) {
   }
   mediaPlayer1_.SetFileName(QLatin1String(kTramSound));
   mediaPlayer1_.Open();
+  mediaPlayer1_.SetLooping(length == CueLength::WholeRun);
   mediaPlayer1_.Play();
 }
 

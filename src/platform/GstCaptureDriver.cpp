@@ -132,9 +132,13 @@ GstCaptureDriver::GstCaptureDriver(QWidget* parentWindow, CaptureSource source)
   retryTimer_.setSingleShot(true);
   connect(&retryTimer_, &QTimer::timeout, this, [this] {
     if (state_ != SourceState::Lost) return;
-    StopStream();
+    if (stream_) {  // the try gave no frame in its time: pause, then the next one
+      StopStream();
+      return RetryLater();
+    }
     StartStream();
-    RetryLater();  // unless its frames come first
+    // Its frames, an error or the end of this time decide the try.
+    if (state_ == SourceState::Lost) retryTimer_.start(stream_ ? staleFrameMs : kRetryPauseMs);
   });
   connect(&previewTimer_, &QTimer::timeout, this, &GstCaptureDriver::ShowPreview);
 }
@@ -144,8 +148,6 @@ GstCaptureDriver::~GstCaptureDriver() {
   DestroyWindow();
   for (std::future<void>& stop : stopping_) stop.wait();
 }
-
-int GstCaptureDriver::RetryDelayMs(int attempt) { return attempt >= 4 ? 10000 : 1000 << attempt; }
 
 bool GstCaptureDriver::CreateWindow() {
   if (parentWindow_.isNull()) return false;
@@ -165,7 +167,6 @@ void GstCaptureDriver::Connect(int driver) {
   state_ = SourceState::Starting;
   lossTold_ = false;
   firstGrabDone_ = false;
-  attempt_ = 0;
   previewed_ = 0;
   StartStream();
   previewTimer_.start(kPreviewIntervalMs);
@@ -193,16 +194,19 @@ QString GstCaptureDriver::CameraDevicePath(int driver, QString& problem) const {
 }
 
 void GstCaptureDriver::StartStream() {
-  if (const QString problem = StartGstreamer(); !problem.isEmpty()) return Lose(problem, false);
+  if (const QString problem = StartGstreamer(); !problem.isEmpty()) return Lose(LossCause::CannotWork, problem, false);
   QString device;
   if (source_.kind == CaptureSource::Kind::Camera) {
     QString problem;
     device = CameraDevicePath(driverIndex_, problem);
-    if (device.isEmpty()) {
+    // A camera that was unplugged is looked for at every try; one never
+    // named, on a machine without any, is no news and not looked for again.
+    if (device.isEmpty() && state_ == SourceState::Lost) return;
+    if (device.isEmpty() && problem.isEmpty()) {
       state_ = SourceState::Ended;
-      if (!problem.isEmpty()) Lose(problem, false);
       return;
     }
+    if (device.isEmpty()) return Lose(LossCause::NotFound, problem, true);
     // The device is free again only when the last pipeline on it has stopped.
     for (std::future<void>& stop : stopping_) stop.wait();
   }
@@ -214,13 +218,13 @@ void GstCaptureDriver::StartStream() {
                             .arg(error != nullptr ? QString::fromUtf8(error->message) : plan.description);
     g_clear_error(&error);
     if (pipeline != nullptr) gst_object_unref(pipeline);
-    return Lose(why, false);  // a description does not mend itself
+    return Lose(LossCause::CannotWork, why, false);  // a description does not mend itself
   }
   GstElement* sink = GST_IS_BIN(pipeline) ? gst_bin_get_by_name(GST_BIN(pipeline), "frames") : nullptr;
   if (sink == nullptr || !GST_IS_APP_SINK(sink)) {
     if (sink != nullptr) gst_object_unref(sink);
     gst_object_unref(pipeline);
-    return Lose(QStringLiteral("the pipeline has no frame sink"), false);
+    return Lose(LossCause::CannotWork, QStringLiteral("the pipeline has no frame sink"), false);
   }
   if (!plan.locationProperty.isEmpty()) {
     GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
@@ -296,7 +300,6 @@ void GstCaptureDriver::OnFirstFrame(uint64_t stream) {
   if (state_ == SourceState::Lost) {
     state_ = SourceState::Live;
     retryTimer_.stop();
-    attempt_ = 0;
     if (std::exchange(lossTold_, false)) emit sourceRecovered();
   }
   if (firstFrameWait_ != nullptr) firstFrameWait_->quit();
@@ -304,35 +307,37 @@ void GstCaptureDriver::OnFirstFrame(uint64_t stream) {
 
 void GstCaptureDriver::OnStreamError(uint64_t stream, const QString& why) {
   if (!stream_ || stream != stream_->id) return;
-  // A try to bring a lost source back that fails is no news: the next try comes.
-  if (state_ != SourceState::Starting && state_ != SourceState::Live) return;
-  const bool retry = IsLiveSource(source_.kind) || source_.kind == CaptureSource::Kind::Pipeline;
-  Lose(why, retry);
+  Lose(LossCause::Failed, why, true);
 }
 
 void GstCaptureDriver::OnStreamEnded(uint64_t stream) {
   if (!stream_ || stream != stream_->id) return;
-  if (state_ != SourceState::Starting && state_ != SourceState::Live) return;
-  // A live stream that ends has gone, maybe for a while; a video that ends has
-  // been seen whole, and replaying it would pass old pictures for the street.
-  if (IsLiveSource(source_.kind)) return Lose(QStringLiteral("the stream ended"), true);
-  Lose(source_.kind == CaptureSource::Kind::Media ? QStringLiteral("the video ended")
-                                                  : QStringLiteral("the pipeline ended"),
-       false);
+  // Every source is tried again: a stream or a camera that comes back, a
+  // pipeline that starts over, a video that plays again from its start.
+  const QString why = IsLiveSource(source_.kind)                    ? QStringLiteral("the stream ended")
+                      : source_.kind == CaptureSource::Kind::Media ? QStringLiteral("the video ended")
+                                                                   : QStringLiteral("the pipeline ended");
+  Lose(LossCause::Ended, why, true);
 }
 
-void GstCaptureDriver::Lose(const QString& why, bool retry) {
+void GstCaptureDriver::Lose(LossCause cause, const QString& why, bool retry) {
+  // A try to bring a lost source back that fails is no news: the next try
+  // comes after the pause.
+  const bool trying = state_ == SourceState::Lost;
   state_ = retry ? SourceState::Lost : SourceState::Ended;
   StopStream();
   if (firstFrameWait_ != nullptr) firstFrameWait_->quit();
   if (retry) RetryLater();
-  if (!std::exchange(lossTold_, true)) emit sourceLost(why);
+  else retryTimer_.stop();
+  if (trying || std::exchange(lossTold_, true)) return;
+  lossCause_ = cause;
+  emit sourceLost(why);
 }
 
-void GstCaptureDriver::RetryLater() { retryTimer_.start(RetryDelayMs(attempt_++)); }
+void GstCaptureDriver::RetryLater() { retryTimer_.start(kRetryPauseMs); }
 
 void GstCaptureDriver::CheckStale() {
-  if (!stream_ || !IsLiveSource(source_.kind)) return;
+  if (!stream_) return;
   if (state_ != SourceState::Starting && state_ != SourceState::Live) return;
   Clock::time_point last = streamStarted_;
   {
@@ -340,7 +345,7 @@ void GstCaptureDriver::CheckStale() {
     if (stream_->shared->count > 0) last = stream_->shared->arrived;
   }
   if (Clock::now() - last > std::chrono::milliseconds(staleFrameMs))
-    Lose(QStringLiteral("no picture for %1 s").arg(staleFrameMs / 1000.0), true);
+    Lose(LossCause::NoPicture, QStringLiteral("no picture for %1 s").arg(staleFrameMs / 1000.0), true);
 }
 
 void GstCaptureDriver::WaitForFirstFrame() {

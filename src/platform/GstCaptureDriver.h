@@ -23,11 +23,12 @@ namespace earsight {
 // Capture driver over GStreamer. Each connection runs one pipeline (see
 // SourcePipeline) whose appsink keeps only the newest frame, already 352 x 288;
 // a grab takes that frame, and waits only when the connection has never had
-// one. A source that fails, ends or goes quiet is told once (sourceLost); the
-// grabs then return 0, so the caller falls back to its file. A live source
-// (camera, HTTP, RTSP) and a "gst:" pipeline that failed are tried again with a
-// growing pause, and told again when their frames come back (sourceRecovered).
-// A video file that ended or failed is not replayed.
+// one. A source of any kind that fails, ends or goes quiet is told once
+// (sourceLost); the grabs then return 0, so the caller falls back to its file.
+// It is tried again after a short pause, each try given staleFrameMs to bring
+// its first frame, and told again when its frames come back (sourceRecovered):
+// a source that returns is seen within a second or two. Only a source that
+// can never work (a pipeline that cannot be made, no GStreamer) is left ended.
 class GstCaptureDriver : public QObject, public CaptureDriver {
   Q_OBJECT
  public:
@@ -35,8 +36,18 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
     Disconnected,
     Starting,  // connected, no frame yet
     Live,      // frames come
-    Lost,      // failed or quiet; tried again after a pause
-    Ended,     // a video that ended or failed, or a source that can never work
+    Lost,      // failed, ended or quiet; tried again after a pause
+    Ended,     // a source that can never work, or no camera at all
+  };
+
+  // Why a source was lost, as told last: for words of the program's own,
+  // since the reason sourceLost carries may be the library's.
+  enum class LossCause {
+    Ended,      // the stream, video or pipeline came to its end
+    NoPicture,  // nothing came for staleFrameMs
+    Failed,     // the source reported an error
+    NotFound,   // the named camera is not there
+    CannotWork, // a pipeline that cannot be made, or no GStreamer
   };
 
   GstCaptureDriver(QWidget* parentWindow, CaptureSource source);
@@ -57,6 +68,7 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   void SetSource(CaptureSource source) { source_ = std::move(source); }
   const CaptureSource& Source() const { return source_; }
   SourceState State() const { return state_; }
+  LossCause LastLossCause() const { return lossCause_; }
   // Frames the connection's current pipeline has delivered, and the number
   // (counted from 1) of the frame the last grab took.
   uint64_t FramesArrived() const;
@@ -64,10 +76,13 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
 
   // How long a grab waits for the first frame after connecting.
   int firstFrameTimeoutMs = 3000;
-  // A live source that has sent nothing for this long counts as gone.
+  // A source that has sent nothing for this long counts as gone; a try to
+  // bring one back has as long to bring its first frame.
   int staleFrameMs = 2000;
-  // The pause before the n-th try (from 0) to bring a lost source back.
-  static int RetryDelayMs(int attempt);
+  // The pause between tries to bring a lost source back: short, since a phone
+  // or a camera that comes back should be heard soon, and long enough that the
+  // tries (a pipeline made and refused) cost a fraction of a percent of a core.
+  static constexpr int kRetryPauseMs = 500;
   // How often the capture window shows the newest frame between grabs.
   static constexpr int kPreviewIntervalMs = 100;
 
@@ -90,7 +105,7 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   void OnFirstFrame(uint64_t stream);
   void OnStreamError(uint64_t stream, const QString& why);
   void OnStreamEnded(uint64_t stream);
-  void Lose(const QString& why, bool retry);
+  void Lose(LossCause cause, const QString& why, bool retry);
   void RetryLater();
   void CheckStale();
   void WaitForFirstFrame();
@@ -108,10 +123,10 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   uint64_t streams_ = 0;  // pipelines made; tells old news from current
   SourceState state_ = SourceState::Disconnected;
   bool lossTold_ = false;
+  LossCause lossCause_ = LossCause::Failed;
   bool firstGrabDone_ = false;
   // Set while a grab waits for the first frame, so that a failing source ends the wait.
   QEventLoop* firstFrameWait_ = nullptr;
-  int attempt_ = 0;
   std::chrono::steady_clock::time_point streamStarted_;
   QTimer retryTimer_;
   QTimer previewTimer_;

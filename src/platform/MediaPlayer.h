@@ -16,6 +16,9 @@ class MediaPlayer {
   virtual bool IsOpen() const = 0;
   // Plays from the current position (rewinding first when at the end).
   virtual void Play() = 0;
+  // Whether playing goes round from the end to the start until stopped, or
+  // ends at the end (the default, and what Open returns to).
+  virtual void SetLooping(bool looping) = 0;
   virtual void Pause() = 0;
   // Halts playing; requires an open file.
   virtual void Stop() = 0;

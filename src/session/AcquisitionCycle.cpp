@@ -64,7 +64,8 @@ void AcquisitionCycle::Button1Click() {
     }
     steps_.GrabFrame();
     steps_.LoadPixels();
-    steps_.PrepareCue();
+    // A run's tram sound lasts as long as the run; a click that began none plays it once.
+    steps_.PrepareCue(state_.run == RunState::Repeating ? CueLength::WholeRun : CueLength::Once);
     return;
   }
   SetRun(RunState::Idle);
@@ -88,7 +89,8 @@ void AcquisitionCycle::Button2Click() {
     steps_.SaveSnapshot();
     steps_.LoadPixels();
     steps_.AnalyseFrame();
-    steps_.PrepareCue();
+    // During a run its ticks go on steering the sound, which must last as long.
+    steps_.PrepareCue(state_.run == RunState::Repeating ? CueLength::WholeRun : CueLength::Once);
   } catch (...) {
     if (!shared) CloseCaptureWindow();
     throw;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cue/CuePreparation.h"
+
 namespace earsight {
 
 // The steps an acquisition is made of, in the modules that own them.
@@ -10,7 +12,7 @@ class AcquisitionSteps {
   virtual void SaveSnapshot() = 0;
   virtual void LoadPixels() = 0;
   virtual void AnalyseFrame() = 0;
-  virtual void PrepareCue() = 0;
+  virtual void PrepareCue(CueLength length) = 0;
   // Halts the tram sound; does nothing when no sound file is open.
   virtual void StopTramSound() = 0;
 };

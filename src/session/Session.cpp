@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include <utility>
+
 #include "acquisition/PixelReadout.h"
 #include "cue/WaveVolumeAccess.h"
 
@@ -46,7 +48,7 @@ Session::Session(const SessionOptions& options, QObject* parent)
   cue_ = std::make_unique<CuePreparation>(generatorPanel_, *MediaPlayer1_, [this] { playback_->OpenAudio(); });
   birds_ = std::make_unique<BirdSweep>(reduction_, balance_, generatorPanel_,
                                        BirdSweep::Output{[this] { return playback_->IsOpen(); },
-                                                         [this] { cue_->PrepareCue(ModeIndex(AnalysisMode::Birds)); },
+                                                         [this] { cue_->PrepareCue(ModeIndex(AnalysisMode::Birds), CueLength::Once); },
                                                          [this] {
                                                            const int messages = generatorMessagesSeen_;
                                                            playback_->TogglePlayback();
@@ -89,8 +91,19 @@ void Session::ShutDown() {
 void Session::SetMode(AnalysisMode mode) {
   if (panel_.AnalysisMode() != ModeIndex(mode)) panel_.ComboBox1.SetItemIndex(ModeIndex(mode));
   if (state_.mode == mode) return;
+  const bool wasTram = state_.mode != AnalysisMode::Birds;
   state_.mode = mode;
   emit stateChanged(state_);
+  if (state_.run != RunState::Repeating || wasTram == (mode != AnalysisMode::Birds)) return;
+  // A running run's cue follows the mode at once: the tram sound, which its
+  // ticks steer, starts when it enters a tram mode and ends when it leaves,
+  // rather than sounding on under the pulses.
+  guard_.Run([this, wasTram] {
+    if (wasTram)
+      cue_->StopTramSound();
+    else
+      cue_->PrepareCue(ModeIndex(state_.mode), CueLength::WholeRun);
+  });
 }
 
 void Session::Changing(const std::function<void()>& handler) {
@@ -144,7 +157,7 @@ void Session::AnalyseFrame() {
   emit cueIssued(cue);
 }
 
-void Session::PrepareCue() { cue_->PrepareCue(ModeIndex(state_.mode)); }
+void Session::PrepareCue(CueLength length) { cue_->PrepareCue(ModeIndex(state_.mode), length); }
 void Session::StopTramSound() { cue_->StopTramSound(); }
 
 void Session::RunSweep(const AnalysisResult& result) {
@@ -181,7 +194,8 @@ void Session::WatchPulsesPlayOut() {
 void Session::WatchSound() {
   const QString failure = engine_->Failure();
   if (failure.isEmpty()) {
-    soundFailureTold_ = false;  // playing again: a new breakdown is told again
+    // Playing again: said once, and a new breakdown is told again.
+    if (std::exchange(soundFailureTold_, false)) emit soundRecovered();
     return;
   }
   if (soundFailureTold_) return;

@@ -78,7 +78,7 @@ class Session : public QObject, private AcquisitionSteps {
   void SaveSnapshot() override;
   void LoadPixels() override;
   void AnalyseFrame() override;
-  void PrepareCue() override;
+  void PrepareCue(CueLength length) override;
   void StopTramSound() override;
 
   const SessionState& State() const { return state_; }
@@ -128,6 +128,8 @@ class Session : public QObject, private AcquisitionSteps {
   // The sound output broke down while playing (the sound server went away or
   // froze): once per breakdown, just before it is raised as an error.
   void soundFailed(const QString& message);
+  // The sound output plays again after a breakdown that soundFailed told.
+  void soundRecovered();
   // The generator could not play ("Ошибка аудиоустройства"): every time, though
   // the user is shown it once per action.
   void generatorMessage(const QString& message);

@@ -21,7 +21,9 @@ class RecordingSteps : public AcquisitionSteps {
   void SaveSnapshot() override { Step(QStringLiteral("SaveSnapshot")); }
   void LoadPixels() override { Step(QStringLiteral("LoadPixels")); }
   void AnalyseFrame() override { Step(QStringLiteral("AnalyseFrame")); }
-  void PrepareCue() override { Step(QStringLiteral("PrepareCue")); }
+  void PrepareCue(CueLength length) override {
+    Step(length == CueLength::Once ? QStringLiteral("PrepareCue") : QStringLiteral("PrepareCue for the run"));
+  }
   void StopTramSound() override { Step(QStringLiteral("StopTramSound")); }
 
  private:
@@ -48,7 +50,8 @@ class Cycle : public ::testing::Test {
 
 TEST_F(Cycle, StartConnectsEnablesTheTimerThenGrabsReadsAndPreparesWithoutAnalysis) {
   cycle.Button1Click();
-  EXPECT_EQ(log.calls, (QStringList{"CreateWindow", "Connect 0", "TimerOn", "GrabFrame", "LoadPixels", "PrepareCue"}));
+  EXPECT_EQ(log.calls,
+            (QStringList{"CreateWindow", "Connect 0", "TimerOn", "GrabFrame", "LoadPixels", "PrepareCue for the run"}));
   EXPECT_EQ(panel.Button1.Caption(), QStringLiteral("Stop"));
   EXPECT_TRUE(timer.Enabled());
   EXPECT_TRUE(unit->CaptureWnd);
@@ -153,8 +156,9 @@ TEST_F(Cycle, OnceDuringARunSharesTheRunsCaptureWindow) {
   SetMode(3);
   cycle.Button1Click();
   log.calls.clear();
-  cycle.Button2Click();
-  EXPECT_EQ(log.calls, (QStringList{"GrabFrame", "SaveSnapshot", "LoadPixels", "AnalyseFrame", "PrepareCue"}));
+  cycle.Button2Click();  // the run's ticks steer its sound: it lasts the run
+  EXPECT_EQ(log.calls,
+            (QStringList{"GrabFrame", "SaveSnapshot", "LoadPixels", "AnalyseFrame", "PrepareCue for the run"}));
   EXPECT_TRUE(unit->CaptureWnd);
   EXPECT_TRUE(driver.connected);
   EXPECT_EQ(driver.windows, 1);
@@ -174,7 +178,8 @@ TEST_F(Cycle, CaptionsSetByHandDoNotChangeWhatTheNextClickDoes) {
   SetMode(3);
   panel.Button1.SetCaption(QStringLiteral("Stop"));
   cycle.Button1Click();
-  EXPECT_EQ(log.calls, (QStringList{"CreateWindow", "Connect 0", "TimerOn", "GrabFrame", "LoadPixels", "PrepareCue"}));
+  EXPECT_EQ(log.calls,
+            (QStringList{"CreateWindow", "Connect 0", "TimerOn", "GrabFrame", "LoadPixels", "PrepareCue for the run"}));
   EXPECT_EQ(state.run, RunState::Repeating);
   EXPECT_EQ(panel.Button1.Caption(), QStringLiteral("Stop"));
 

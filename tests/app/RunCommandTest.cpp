@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/BirdPulses.h"
+#include "cue/TramPlayer.h"
 #include "platform/AudioFormat.h"
 #include "support/StreamServer.h"
 #include "support/SmallDisk.h"
@@ -143,6 +144,30 @@ int64_t TramSoundStart(const testing::WavFile& wav, const testing::WavFile& sour
   int64_t lead = 0;  // leading silent frames of the source
   while (lead < sourceFrames && source.samples[2 * lead] == 0 && source.samples[2 * lead + 1] == 0) ++lead;
   return (first - wav.samples.begin()) / 2 - lead;
+}
+
+// The level of each half second of frames [from, to) of a file: the root mean
+// square of both channels, on the scale of a full-scale sample (1.0).
+std::vector<double> HalfSecondLevels(const testing::WavFile& wav, int64_t from, int64_t to) {
+  constexpr int64_t kHalfSecond = 22050;
+  std::vector<double> levels;
+  for (int64_t start = from; start + kHalfSecond <= to; start += kHalfSecond) {
+    double power = 0;
+    for (int64_t i = 2 * start; i < 2 * (start + kHalfSecond); ++i) power += double(wav.samples[i]) * wav.samples[i];
+    levels.push_back(std::sqrt(power / (2 * kHalfSecond)) / 32768.0);
+  }
+  return levels;
+}
+
+// The tram sound's quietest half second is far above this; a cue that fell
+// silent is far below it.
+constexpr double kTramFloor = 0.01;
+
+int LargestStep(const std::vector<int16_t>& samples, size_t from, size_t to) {
+  int largest = 0;
+  for (size_t i = std::max<size_t>(from, 2); i < std::min(to, samples.size()); ++i)
+    largest = std::max(largest, std::abs(samples[i] - samples[i - 2]));
+  return largest;
 }
 
 class RunCommand : public ::testing::Test {
@@ -400,23 +425,29 @@ TEST_P(LiveRun, AnalysesTheSourcesFramesTickByTick) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, LiveRun, ::testing::ValuesIn(LiveSources()), LiveSourceName);
 
-// The demo video plays once at its own pace: the ticks after its end are told
-// once and analyse the fallback frame; it is not played again.
-TEST_F(RunCommand, AVideoThatEndsIsToldOnceAndTheRunFallsBack) {
+// The demo video plays at its own pace; its end is told once, the ticks meanwhile
+// analyse the fallback frame, and it plays again from its start, told back once.
+TEST_F(RunCommand, AVideoThatEndsIsToldOnceAndPlaysAgain) {
   const Result result = Run(QStringList{QStringLiteral("--source"), kDemo, QStringLiteral("--mode"), QStringLiteral("0"),
-                                        QStringLiteral("--ticks"), QStringLiteral("25"), QStringLiteral("--time-step"),
+                                        QStringLiteral("--ticks"), QStringLiteral("30"), QStringLiteral("--time-step"),
                                         QStringLiteral("400"), QStringLiteral("--audio-out"), File("ended.wav")} +
                             Snapshots());
   ASSERT_EQ(result.status, 0) << result.err.toStdString();
-  EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight run: source lost (the video ended); analysing the fallback frame")), 1)
-      << result.err.toStdString();
-  EXPECT_EQ(CountLines(result.err, QStringLiteral("earsight run:")), 1) << result.err.toStdString();
+  // Each end told once, each followed by its return, as often as the run outlasts the video.
+  const QStringList told = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_GE(told.size(), 2) << result.err.toStdString();
+  for (qsizetype i = 0; i < told.size(); ++i)
+    EXPECT_EQ(told[i], i % 2 == 0 ? QStringLiteral("earsight run: source lost (the video ended); analysing the fallback frame")
+                                  : QStringLiteral("earsight run: source is back"))
+        << i;
   const std::vector<QJsonObject> ticks = result.Ticks();
-  ASSERT_EQ(ticks.size(), 25u);
+  ASSERT_EQ(ticks.size(), 30u);
   EXPECT_FALSE(Fallback(ticks.front()));
-  EXPECT_TRUE(Fallback(ticks.back()));
   const auto ended = std::find_if(ticks.begin(), ticks.end(), Fallback);
-  EXPECT_TRUE(std::all_of(ended, ticks.end(), Fallback)) << "never played again";
+  ASSERT_NE(ended, ticks.end()) << "the video ended within the run";
+  const auto again = std::find_if_not(ended, ticks.end(), Fallback);
+  ASSERT_NE(again, ticks.end()) << "played again";
+  EXPECT_LE(again - ended, 8) << "back within three seconds of its end";
   for (const QJsonObject& tick : ticks)
     EXPECT_EQ(tick[QLatin1String("frame_age_ms")].isNull(), Fallback(tick)) << tick[QLatin1String("tick")].toInt();
 }
@@ -593,8 +624,10 @@ TEST_F(RunCommand, TramModeFollowsThePrintedBalanceTickByTick) {
   // The sound starts at Start, at full volume: its first frame places it.
   const int64_t offset = TramSoundStart(wav, source);
   ASSERT_NE(offset, kNoSound);
+  // The run lasts less than the sound's first round, which it stops.
   const int64_t sourceFrames = static_cast<int64_t>(source.samples.size()) / 2;
-  ASSERT_LE(offset + sourceFrames, static_cast<int64_t>(wav.samples.size()) / 2) << "the sound plays to its end";
+  const int64_t end = std::min(offset + sourceFrames - TramPlayer::kLoopJoinFrames,
+                               static_cast<int64_t>(wav.samples.size()) / 2);
 
   // The gain of one channel over a span of frames, by least squares; NaN where
   // the source is too quiet to tell.
@@ -611,7 +644,6 @@ TEST_F(RunCommand, TramModeFollowsThePrintedBalanceTickByTick) {
   // printed: the ticks' volumes follow one another in the file, in order, each
   // held for a span of blocks whose gains are those of its volume word.
   constexpr int64_t kBlock = 512, kLeast = 4;  // a span of at least 2048 frames
-  const int64_t end = offset + sourceFrames;
   auto matches = [&](int64_t from, double left, double right) {
     const double gainLeft = gain(0, from, from + kBlock), gainRight = gain(1, from, from + kBlock);
     return std::abs(gainLeft - left) <= 0.002 && std::abs(gainRight - right) <= 0.002 &&
@@ -631,6 +663,38 @@ TEST_F(RunCommand, TramModeFollowsThePrintedBalanceTickByTick) {
     }
     ASSERT_EQ(run, kLeast) << "tick " << t + 1 << ": volume " << left << ", " << right << " held after frame " << from;
     from = spanStart + kBlock;
+  }
+}
+
+// A repeating run in a tram mode is heard from Start to its last tick: the
+// tram sound goes round for as long as the run lasts, and where it goes round
+// the file steps no further from one frame to the next than the sound does.
+TEST_F(RunCommand, ATramModesSoundLastsTheWholeRun) {
+  const Result result = Run(QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--mode"),
+                                        QStringLiteral("0"), QStringLiteral("--ticks"), QStringLiteral("40"),
+                                        QStringLiteral("--time-step"), QStringLiteral("300"), QStringLiteral("--audio-out"),
+                                        File("long.wav")} +
+                            Snapshots());
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  ASSERT_EQ(result.Ticks().size(), 40u);
+  const testing::WavFile source = ReadWav(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/Tramvai.mp3"));
+  const testing::WavFile wav = ReadWav(File("long.wav"));
+  ASSERT_TRUE(source.ok && wav.ok);
+  const int64_t offset = TramSoundStart(wav, source);
+  ASSERT_NE(offset, kNoSound);
+  const int64_t sourceFrames = static_cast<int64_t>(source.samples.size()) / 2;
+  const int64_t frames = static_cast<int64_t>(wav.samples.size()) / 2;
+  ASSERT_GT(frames - offset, 2 * sourceFrames) << "forty ticks of 300 ms outlast two rounds of the sound";
+  // Up to the last half second, in which the run stops the sound.
+  const std::vector<double> levels = HalfSecondLevels(wav, std::max<int64_t>(offset, 0), frames - 22050);
+  for (size_t i = 0; i < levels.size(); ++i) EXPECT_GT(levels[i], kTramFloor) << "silent in half second " << i;
+  // Each round after the first begins where the one before left off.
+  const int sourceStep = LargestStep(source.samples, 0, source.samples.size());
+  const int64_t round = sourceFrames - TramPlayer::kLoopJoinFrames;
+  for (int64_t seam = offset + round; seam < frames - 22050; seam += round) {
+    const size_t from = static_cast<size_t>(2 * (seam - 100));
+    EXPECT_LE(LargestStep(wav.samples, from, from + 2 * (TramPlayer::kLoopJoinFrames + 200)), sourceStep)
+        << "at the seam at frame " << seam;
   }
 }
 
@@ -930,6 +994,33 @@ TEST_F(KeyedRun, TheTerminalsKeysDriveTheRun) {
   ::close(slave);
 }
 
+// A screen-off run switched by key from the birds into a tram mode plays the
+// tram sound from then on, round and round, until it is quit.
+TEST_F(KeyedRun, ATramModeEnteredByKeyIsHeardUntilTheEnd) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+  Start(Args());
+  EXPECT_EQ(Mode(Await("start")), 3);
+  ASSERT_EQ(::write(master, "n", 1), 1);
+  EXPECT_EQ(Mode(Await("mode")), 0);
+  ASSERT_EQ(::write(master, "n", 1), 1);
+  EXPECT_EQ(Mode(Await("mode")), 1);
+  // Eight seconds of ticks at 50 ms, more than a round of the tram sound.
+  for (int tick = 0; tick < 160; ++tick) ASSERT_EQ(Mode(Await("tick")), 1) << tick;
+  ASSERT_EQ(::write(master, "q", 1), 1);
+  ExpectQuitCleanly();
+  ::close(master);
+  ::close(slave);
+  const testing::WavFile wav = ReadWav(File("keys.wav"));
+  const int64_t frames = static_cast<int64_t>(wav.samples.size()) / 2;
+  ASSERT_GT(frames, 8 * 44100);
+  // The last 7.5 s but the last half second, in which it is quit: mode 1's
+  // ticks give no pulses, so what is heard there is the tram sound.
+  const std::vector<double> levels = HalfSecondLevels(wav, frames - 15 * 22050, frames - 22050);
+  for (size_t i = 0; i < levels.size(); ++i) EXPECT_GT(levels[i], kTramFloor) << "silent in half second " << i;
+}
+
 // A headset's keys, recorded and fed through a pipe: play/pause stops and
 // starts, next track changes the mode, the volume keys change the volume, and
 // the quit key ends the run.
@@ -1091,9 +1182,17 @@ class NotifySocket {
 // check come first (the spoken introduction in both ears, then the tram sound
 // in the left ear alone, then in the right alone), the run starts after them,
 // and the profile keeps that it was given. The voice goes where the cues go.
+// A start key pressed meanwhile starts the run after it, once: one line.
 TEST_F(KeyedRun, AProfilesFirstScreenOffStartBeginsWithTheHeadphoneCheck) {
-  Start(Args() + QStringList{QStringLiteral("--speech")});
+  OpenKeyPipe();
+  Start(Args() + KeyPipe() + QStringList{QStringLiteral("--speech")});
+  Press(KEY_PLAYPAUSE);
   EXPECT_EQ(Mode(Await("start")), 3);
+  for (int tick = 0; tick < 3; ++tick) Await("tick");
+  int starts = 0;
+  for (const QByteArray& line : read.split('\n'))
+    starts += QJsonDocument::fromJson(line).object()[QLatin1String("event")].toString() == QLatin1String("start");
+  EXPECT_EQ(starts, 1) << read.toStdString();
   QFile settings(Profile("default"));
   ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
   EXPECT_TRUE(settings.readAll().contains("introduction_given=true"));
@@ -1185,12 +1284,22 @@ TEST_F(RunCommand, StartedAsTheUserUnitStartsItItNotifiesTheServiceManager) {
                                                      Snapshots());
   ASSERT_TRUE(process.waitForStarted());
   EXPECT_EQ(manager.Next(), "READY=1");
-  EXPECT_EQ(manager.Next(), "WATCHDOG=1");
-  EXPECT_EQ(manager.Next(), "WATCHDOG=1");
+  // Pings from the loop, and the status line as the run changes it.
+  std::vector<std::string> statuses;
+  for (int pings = 0; pings < 2;) {
+    const std::string message = manager.Next();
+    ASSERT_FALSE(message.empty()) << "the pings stopped";
+    if (message == "WATCHDOG=1") ++pings;
+    else statuses.push_back(message);
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"STATUS=Stopped", "STATUS=Running in mode 3"}));
   ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
   std::string message;
-  do message = manager.Next();
-  while (message == "WATCHDOG=1");
+  statuses.clear();
+  while ((message = manager.Next()) == "WATCHDOG=1" || message.starts_with("STATUS=")) {
+    if (message != "WATCHDOG=1") statuses.push_back(message);
+  }
+  EXPECT_EQ(statuses, std::vector<std::string>{"STATUS=Stopped"});
   EXPECT_EQ(message, "STOPPING=1");
   const Result result = Finish();
   EXPECT_TRUE(clean.count(result.status)) << "status " << result.status << ": " << result.err.toStdString();

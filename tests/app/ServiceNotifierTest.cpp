@@ -148,6 +148,21 @@ TEST(ServiceNotifier, TheEnvironmentDecidesWhatIsSaid) {
   }
 }
 
+// The status line: said when it changes, once for each change, on one line.
+TEST(ServiceNotifier, TheStatusIsSaidWhenItChanges) {
+  ServiceManager manager(false);
+  ASSERT_TRUE(manager.Bound());
+  ServiceNotifier notifier;
+  notifier.Ready();
+  notifier.Status(QStringLiteral("Waiting for the sound server"));
+  notifier.Status(QStringLiteral("Waiting for the sound server"));
+  notifier.Status(QStringLiteral("Playing; source lost,\nusing the fallback picture"));
+  notifier.Status(QStringLiteral("Playing"));
+  EXPECT_EQ(manager.Received(), (std::vector<std::string>{"READY=1", "STATUS=Waiting for the sound server",
+                                                          "STATUS=Playing; source lost, using the fallback picture",
+                                                          "STATUS=Playing"}));
+}
+
 // Started by hand, not by a service manager: nothing is sent anywhere, even
 // with a socket about that would take it.
 TEST(ServiceNotifier, WithoutNotifySocketNothingIsSaid) {

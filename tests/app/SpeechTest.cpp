@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "RecordingSpeaker.h"
+#include "app/SpokenMessages.h"
 #include "app/Announcer.h"
 #include "app/CueWords.h"
 #include "app/Form1.h"
@@ -98,13 +99,16 @@ TEST_F(Speech, ModeStartStopAndErrorsAreSaid) {
                                         QStringLiteral("started"), QStringLiteral("stopped"),
                                         QStringLiteral("mode 4, 7 birds (max&min horisontal gradient)")}));
 
-  // An error is said as well as shown.
+  // An error is said as well as shown: the box gives the whole path and the
+  // reason, the voice the file's name in words of its own.
   speaker.log.clear();
   BreakTheNextAcquisition();
   program.Act(KeyAction::Once);
   ASSERT_EQ(messages.errors.size(), 1);
   ASSERT_EQ(speaker.Said().size(), 1);
-  EXPECT_TRUE(messages.errors[0].startsWith(speaker.Said()[0])) << speaker.Said()[0].toStdString();
+  EXPECT_TRUE(messages.errors[0].startsWith(QLatin1String("Cannot open file \"/"))) << messages.errors[0].toStdString();
+  EXPECT_EQ(speaker.Said()[0], SpokenError(messages.errors[0].chopped(1)));  // the box adds a full stop
+  EXPECT_TRUE(speaker.Said()[0].startsWith(QLatin1String("Cannot open the file "))) << speaker.Said()[0].toStdString();
 }
 
 TEST_F(Speech, ExplainSaysWhereTheTramIs) {
@@ -246,11 +250,13 @@ TEST(CameraNews, ALostCameraIsSaidOnceAndTheMenuListsTheCameras) {
     news.removeAll(QStringLiteral("stopped"));
     return news;
   };
+  // The status line gives the reason; the voice says it in its own words.
   const QString lost = QStringLiteral("Camera lost (camera Front door not found); using the fallback picture.");
-  EXPECT_EQ(run(2), QStringList{lost});
+  const QString said = QStringLiteral("Camera not found; using the fallback picture.");
+  EXPECT_EQ(run(2), QStringList{said});
   EXPECT_TRUE(status->text().endsWith(lost)) << status->text().toStdString();
   EXPECT_EQ(session.unit().MaxX, 351) << "the fallback picture was analysed";
-  EXPECT_EQ(run(1), QStringList{lost}) << "told again for a new run";
+  EXPECT_EQ(run(1), QStringList{said}) << "told again for a new run";
 
   // The menu, filled as it opens; here there is no camera at all.
   if (!ListCameras().empty()) GTEST_SKIP() << "a camera is attached";
@@ -267,7 +273,9 @@ TEST(CameraNews, ALostCameraIsSaidOnceAndTheMenuListsTheCameras) {
   speaker.log.clear();
   program.ChooseCamera(1);
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("Camera: 1, from the next acquisition.")});
-  EXPECT_EQ(run(1), QStringList{QStringLiteral("Camera lost (camera 1 not found); using the fallback picture.")});
+  EXPECT_EQ(run(1), QStringList{said});
+  EXPECT_TRUE(status->text().endsWith(QStringLiteral("Camera lost (camera 1 not found); using the fallback picture.")))
+      << status->text().toStdString();
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -301,16 +309,17 @@ TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
   ASSERT_FALSE(session.LastGrab().fallback);
 
   const QString lost = QStringLiteral("Source lost (no picture for 0.5 s); using the fallback picture.");
+  const QString saidLost = QStringLiteral("Source sends no picture; using the fallback picture.");
   const QString back = QStringLiteral("Source is back.");
   ASSERT_EQ(::kill(static_cast<pid_t>(server.ProcessId()), SIGSTOP), 0);
   EXPECT_TRUE(testing::SpinUntil([&] { tick(); return status->text().contains(lost); }, 60000)) << status->text().toStdString();
   EXPECT_TRUE(session.LastGrab().fallback);
-  EXPECT_EQ(speaker.Said().count(lost), 1);
+  EXPECT_EQ(speaker.Said().count(saidLost), 1);
   ASSERT_EQ(::kill(static_cast<pid_t>(server.ProcessId()), SIGCONT), 0);
   EXPECT_TRUE(testing::SpinUntil([&] { tick(); return status->text().contains(back); }, 60000)) << status->text().toStdString();
   EXPECT_FALSE(session.LastGrab().fallback);
   tick();
-  EXPECT_EQ(speaker.Said().count(lost), 1);
+  EXPECT_EQ(speaker.Said().count(saidLost), 1);
   EXPECT_EQ(speaker.Said().count(back), 1);
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   session.Guarded([&] { session.Button1Click(); });

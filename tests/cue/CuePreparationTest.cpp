@@ -25,6 +25,7 @@ class LoggingPlayer : public MediaPlayer {
   }
   bool IsOpen() const override { return open_; }
   void Play() override { log_.Add(QStringLiteral("Play")); }
+  void SetLooping(bool looping) override { log_.Add(looping ? QStringLiteral("Loop") : QStringLiteral("Once")); }
   void Pause() override { log_.Add(QStringLiteral("Pause")); }
   void Stop() override { log_.Add(QStringLiteral("Stop")); }
   void Back() override { log_.Add(QStringLiteral("Back")); }
@@ -63,7 +64,7 @@ class Cue : public ::testing::Test {
 };
 
 TEST_F(Cue, BirdModeFromStartUpSettingsRaisesOnlyTheFirstFrequencyHandler) {
-  cue.PrepareCue(3);
+  cue.PrepareCue(3, CueLength::Once);
   EXPECT_EQ(log.calls, (QStringList{"seLfreqChange", "OpenAudio 1024x4"}));
   EXPECT_EQ(panel.DDSpinEdit1.Text(), QStringLiteral(" 4"));
   EXPECT_EQ(parameters.Song1Freq, 400);
@@ -76,25 +77,28 @@ TEST_F(Cue, BirdModePresetsRaiseEachChangedFieldInOrder) {
   panel.rgL.SetItemIndex(1);
   panel.rgR.SetItemIndex(0);
   log.calls.clear();
-  cue.PrepareCue(3);
+  cue.PrepareCue(3, CueLength::Once);
   EXPECT_EQ(log.calls, (QStringList{"seLfreqChange", "seRfreqChange", "cbLtypChange", "cbRTypChange", "OpenAudio 1024x4"}));
   EXPECT_EQ(parameters.Song1Shape, 2);
   EXPECT_EQ(parameters.Song2Shape, 2);
   EXPECT_EQ(parameters.Song2Freq, 100);
 }
 
-TEST_F(Cue, TramModesOpenAndPlayTheTramSoundAndLeaveTheGenerator) {
-  for (int mode : {0, 1, 2, -1}) {
-    log.calls.clear();
-    cue.PrepareCue(mode);
-    EXPECT_EQ(log.calls, (QStringList{"FileName Tramvai.mp3", "Open", "Play"})) << mode;
-    EXPECT_EQ(panel.DDSpinEdit1.Text(), QStringLiteral("32")) << mode;
+TEST_F(Cue, TramModesOpenAndPlayTheTramSoundOnceOrForTheRunAndLeaveTheGenerator) {
+  for (CueLength length : {CueLength::Once, CueLength::WholeRun}) {
+    const QString looping = length == CueLength::Once ? QStringLiteral("Once") : QStringLiteral("Loop");
+    for (int mode : {0, 1, 2, -1}) {
+      log.calls.clear();
+      cue.PrepareCue(mode, length);
+      EXPECT_EQ(log.calls, (QStringList{"FileName Tramvai.mp3", "Open", looping, "Play"})) << mode;
+      EXPECT_EQ(panel.DDSpinEdit1.Text(), QStringLiteral("32")) << mode;
+    }
   }
 }
 
 TEST_F(Cue, ATramSoundThatCannotOpenEndsBeforePlaying) {
   player.failOpen = true;
-  EXPECT_THROW(cue.PrepareCue(0), AppError);
+  EXPECT_THROW(cue.PrepareCue(0, CueLength::WholeRun), AppError);
   EXPECT_EQ(log.calls, (QStringList{"FileName Tramvai.mp3", "Open"}));
   EXPECT_FALSE(player.IsOpen());
   cue.StopTramSound();  // nothing open: nothing to stop, no error

@@ -5,7 +5,6 @@
 // rendered frames show a sound read after it was freed or half replaced.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,16 +28,9 @@ using namespace std::chrono_literals;
 
 // A sound of one stereo frame held for `frames`.
 void WriteConstantSound(const QString& path, int frames, int16_t left, int16_t right) {
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr);
   std::vector<int16_t> samples;
   for (int i = 0; i < frames; ++i) samples.insert(samples.end(), {left, right});
-  sf_writef_short(file, samples.data(), frames);
-  sf_close(file);
+  ASSERT_TRUE(testing::WriteWav(path, samples));
 }
 
 // Waits, without a time limit that a busy machine could reach, for the audio

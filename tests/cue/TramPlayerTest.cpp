@@ -1,35 +1,36 @@
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "cue/TramPlayer.h"
 #include "cue/WaveVolumeAccess.h"
 #include "core/Errors.h"
 #include "support/Fakes.h"
+#include "support/WavFile.h"
 
 namespace earsight {
 namespace {
 
 // Writes a WAV file whose left channel holds 1000 and right channel -2000.
 void WriteConstantWav(const QString& path, int frames, int rate = 44100, int channels = 2) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr);
   std::vector<int16_t> samples;
   for (int i = 0; i < frames; ++i) {
     samples.push_back(1000);
     if (channels == 2) samples.push_back(-2000);
   }
-  sf_writef_short(file, samples.data(), frames);
-  sf_close(file);
+  ASSERT_TRUE(testing::WriteWav(path, samples, rate, channels));
+}
+
+// The largest change from one frame to the next in either channel.
+int LargestStep(const std::vector<int16_t>& samples) {
+  int largest = 0;
+  for (size_t i = 2; i < samples.size(); ++i) largest = std::max(largest, std::abs(samples[i] - samples[i - 2]));
+  return largest;
 }
 
 class TramPlayerTest : public ::testing::Test {
@@ -90,6 +91,70 @@ TEST_F(TramPlayerTest, PauseKeepsThePlaceBackReturnsToTheStartAndOpenRestarts) {
   output.Pull(40);
   player.Open();  // reopening plays again from the start
   EXPECT_EQ(player.Position(), 0);
+  EXPECT_FALSE(player.IsPlaying());
+}
+
+// A sound whose end does not meet its start (a tone cut off mid-period, and a
+// level that steps between channels) loops for as long as it plays: never
+// silent, and the seam changes no faster than the sound itself does.
+TEST_F(TramPlayerTest, LoopingGoesRoundWithoutAGapOrAStepUntilStopped) {
+  struct Case {
+    int frames;
+    double hertz;
+  } cases[] = {{10007, 440.0}, {44100 + 333, 97.0}, {3000, 1234.5}, {4500, 50.0}};
+  for (const Case& c : cases) {
+    std::vector<int16_t> samples;
+    for (int i = 0; i < c.frames; ++i) {
+      const double phase = 2 * 3.14159265358979 * c.hertz * i / 44100.0;
+      samples.push_back(static_cast<int16_t>(12000 * std::sin(phase) + 3000));
+      samples.push_back(static_cast<int16_t>(-9000 * std::cos(phase)));
+    }
+    ASSERT_TRUE(testing::WriteWav(work.filePath(QStringLiteral("loop.wav")), samples));
+    player.SetFileName(QStringLiteral("loop.wav"));
+    player.Open();
+    player.SetLooping(true);
+    player.Play();
+    std::vector<int16_t> heard;
+    for (int pull = 0; pull < 40; ++pull) {
+      const std::vector<int16_t> block = output.Pull(c.frames / 7);  // blocks that straddle the seam
+      heard.insert(heard.end(), block.begin(), block.end());
+    }
+    EXPECT_TRUE(player.IsPlaying()) << c.frames;
+    ASSERT_GT(heard.size(), 2 * samples.size() + 10) << "goes round at least twice";
+    EXPECT_EQ(std::vector<int16_t>(heard.begin(), heard.begin() + 2000), std::vector<int16_t>(samples.begin(), samples.begin() + 2000))
+        << "the first round starts as the file does";
+    // The sound's own largest step, and what the fade adds to it: at most the
+    // widest gap between the two moments it blends, spread over the join, and
+    // a level for rounding.
+    const int joinFrames = std::min<int>(TramPlayer::kLoopJoinFrames, c.frames / 2);
+    EXPECT_LE(LargestStep(heard), LargestStep(samples) + 24000 / joinFrames + 1) << c.frames;
+    constexpr size_t kWindow = 2 * 441;  // 10 ms
+    for (size_t from = 0; from + kWindow <= heard.size(); from += kWindow) {
+      double power = 0;
+      for (size_t i = from; i < from + kWindow; i += 2) power += double(heard[i]) * heard[i];
+      // The left channel's level (3000) holds it up where the join blends two opposite phases.
+      EXPECT_GT(std::sqrt(power / (kWindow / 2)), 2000) << c.frames << " silent at frame " << from / 2;
+    }
+    player.Stop();
+    EXPECT_EQ(output.Pull(3), (std::vector<int16_t>(6, 0)));
+  }
+}
+
+TEST_F(TramPlayerTest, TheShortestSoundsLoopAndOpeningAgainPlaysOnce) {
+  for (int frames : {1, 2, 3}) {
+    WriteConstantWav(work.filePath(QStringLiteral("tiny.wav")), frames);
+    player.SetFileName(QStringLiteral("tiny.wav"));
+    player.Open();
+    player.SetLooping(true);
+    player.Play();
+    const std::vector<int16_t> heard = output.Pull(50);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), int16_t{1000}), 50) << frames;
+    EXPECT_TRUE(player.IsPlaying()) << frames;
+  }
+  player.Open();  // a fresh open plays once, as it did before looping was asked for
+  EXPECT_FALSE(player.IsLooping());
+  player.Play();
+  EXPECT_EQ(output.Pull(5), (std::vector<int16_t>{1000, -2000, 1000, -2000, 1000, -2000, 0, 0, 0, 0}));
   EXPECT_FALSE(player.IsPlaying());
 }
 

@@ -83,13 +83,6 @@ TEST(CaptureSource, AFilePathBecomesAnAbsoluteUri) {
   for (const auto& c : cases) EXPECT_EQ(MediaUri(c.location), c.uri) << c.location.toStdString();
 }
 
-TEST(CaptureSource, RetriesPauseLongerEachTimeUpToTenSeconds) {
-  const int expected[] = {1000, 2000, 4000, 8000, 10000, 10000, 10000};
-  for (int attempt = 0; attempt < static_cast<int>(std::size(expected)); ++attempt)
-    EXPECT_EQ(GstCaptureDriver::RetryDelayMs(attempt), expected[attempt]) << attempt;
-  EXPECT_EQ(GstCaptureDriver::RetryDelayMs(40), 10000) << "no overflow after a long outage";
-}
-
 TEST(Cameras, ModesListEachFrameSizeWithTheRatesOfAllItsFormats) {
   ASSERT_EQ(StartGstreamer(), QString());
   const struct {

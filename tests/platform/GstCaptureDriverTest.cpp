@@ -2,10 +2,13 @@
 // "gst:" pipelines, files, streams that cannot be reached.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdio>
 
 #include "ProbedDriver.h"
 #include "platform/GstCaptureDriver.h"
@@ -66,9 +69,10 @@ TEST(GstCaptureDriver, AGrabTakesTheNewestFrame) {
   }
 }
 
-// Sources that cannot work: told once, the first grab's wait ends as soon as
-// the source says so, and every grab falls back.
-TEST(GstCaptureDriver, ASourceThatCannotWorkIsToldOnceAndGrabsFail) {
+// Sources that fail: told once, the first grab's wait ends as soon as the
+// source says so, and every grab falls back. A description that cannot be
+// made never works and is left; any other failure is tried again.
+TEST(GstCaptureDriver, ASourceThatFailsIsToldOnceAndGrabsFail) {
   QTemporaryDir dir;
   const QString notAVideo = testing::NotAVideo(dir.path());
   ASSERT_FALSE(notAVideo.isEmpty());
@@ -79,9 +83,9 @@ TEST(GstCaptureDriver, ASourceThatCannotWorkIsToldOnceAndGrabsFail) {
   } cases[] = {
       {QStringLiteral("gst:no-such-element ! videoconvert"), State::Ended, QStringLiteral("the pipeline cannot be made")},
       {QStringLiteral("gst:videotestsrc ! audioconvert"), State::Ended, QStringLiteral("the pipeline cannot be made")},
-      {dir.filePath(QStringLiteral("gone.avi")), State::Ended, QString()},
-      {notAVideo, State::Ended, QString()},
-      {QStringLiteral("gst:videotestsrc num-buffers=0"), State::Ended, QStringLiteral("the pipeline ended")},
+      {dir.filePath(QStringLiteral("gone.avi")), State::Lost, QString()},
+      {notAVideo, State::Lost, QString()},
+      {QStringLiteral("gst:videotestsrc num-buffers=0"), State::Lost, QStringLiteral("the pipeline ended")},
       {QStringLiteral("http://127.0.0.1:9/video.mjpg"), State::Lost, QString()},
   };
   for (const auto& c : cases) {
@@ -98,26 +102,79 @@ TEST(GstCaptureDriver, ASourceThatCannotWorkIsToldOnceAndGrabsFail) {
     EXPECT_FALSE(waitOutlivedTheFailure);
     EXPECT_EQ(d.driver.Grab(), 0);
     EXPECT_EQ(d.driver.State(), c.state);
+    // Tries that fail as the first did are no news.
+    testing::Spin(3 * GstCaptureDriver::kRetryPauseMs);
+    EXPECT_EQ(d.driver.Grab(), 0);
     ASSERT_EQ(d.lost.count(), 1);
     const QString why = d.lost[0][0].toString();
     EXPECT_FALSE(why.isEmpty());
     EXPECT_TRUE(why.startsWith(c.says)) << why.toStdString();
     EXPECT_FALSE(d.driver.GrabbedFrameAgeMs().has_value());
+    EXPECT_EQ(d.recovered.count(), 0);
   }
 }
 
-// A pipeline that ends after a second: said once, and not replayed.
-TEST(GstCaptureDriver, APipelineThatEndsIsToldOnceAndNotReplayed) {
-  Driver d(QStringLiteral("gst:videotestsrc num-buffers=30 ! video/x-raw,framerate=30/1"));
+// A source that ends is told once and tried again: a pipeline starts over, a
+// video plays again from its start; each is told back once, soon after.
+TEST(GstCaptureDriver, ASourceThatEndsIsToldOnceAndComesBackSoon) {
+  QTemporaryDir dir;
+  const QString video = dir.filePath(QStringLiteral("short.avi"));
+  QProcess make;
+  make.start(QStringLiteral("gst-launch-1.0"),
+             {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=15"), QStringLiteral("!"),
+              QStringLiteral("video/x-raw,width=176,height=144,framerate=15/1"), QStringLiteral("!"),
+              QStringLiteral("jpegenc"), QStringLiteral("!"), QStringLiteral("avimux"), QStringLiteral("!"),
+              QStringLiteral("filesink"), QStringLiteral("location=") + video});
+  ASSERT_TRUE(make.waitForFinished(kPatienceMs) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+  const struct {
+    QString source;
+    QString says;
+  } cases[] = {
+      {QStringLiteral("gst:videotestsrc num-buffers=15 ! video/x-raw,framerate=15/1"), QStringLiteral("the pipeline ended")},
+      {video, QStringLiteral("the video ended")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source.toStdString());
+    Driver d(c.source);
+    d.driver.Connect(0);
+    ASSERT_EQ(d.driver.Grab(), 1);
+    ASSERT_TRUE(SpinUntil([&] { return d.lost.count() > 0; }, kPatienceMs));
+    EXPECT_EQ(d.lost[0][0].toString(), c.says);
+    EXPECT_EQ(d.driver.Grab(), 0);
+    QElapsedTimer back;
+    back.start();
+    ASSERT_TRUE(SpinUntil([&] { return d.recovered.count() > 0; }, kPatienceMs));
+    std::printf("[ figure ] %s back %lld ms after its end was told\n", qPrintable(c.says), back.elapsed());
+    EXPECT_LE(back.elapsed(), 3000);
+    EXPECT_EQ(d.driver.Grab(), 1);
+    EXPECT_EQ(d.lost.count(), 1);
+  }
+}
+
+// A video that is not there yet is told lost, and seen once it is there.
+TEST(GstCaptureDriver, AFileThatAppearsIsSeenWithinThreeSeconds) {
+  QTemporaryDir dir;
+  const QString video = dir.filePath(QStringLiteral("later.avi"));
+  Driver d(video);
   d.driver.Connect(0);
-  ASSERT_EQ(d.driver.Grab(), 1);
-  ASSERT_TRUE(SpinUntil([&] { return d.lost.count() > 0; }, kPatienceMs));
-  EXPECT_EQ(d.lost[0][0].toString(), QStringLiteral("the pipeline ended"));
-  EXPECT_EQ(d.driver.State(), State::Ended);
   EXPECT_EQ(d.driver.Grab(), 0);
-  EXPECT_FALSE(SpinUntil([&] { return d.driver.FramesArrived() > 0; }, 2500)) << "no new pipeline was started";
+  ASSERT_EQ(d.lost.count(), 1);
+  testing::Spin(2 * GstCaptureDriver::kRetryPauseMs);
+  QProcess make;
+  make.start(QStringLiteral("gst-launch-1.0"),
+             {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=300"), QStringLiteral("!"),
+              QStringLiteral("video/x-raw,width=176,height=144,framerate=15/1"), QStringLiteral("!"),
+              QStringLiteral("jpegenc"), QStringLiteral("!"), QStringLiteral("avimux"), QStringLiteral("!"),
+              QStringLiteral("filesink"), QStringLiteral("location=") + video + QStringLiteral(".part")});
+  ASSERT_TRUE(make.waitForFinished(kPatienceMs) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+  ASSERT_TRUE(QFile::rename(video + QStringLiteral(".part"), video));  // there at once, whole
+  QElapsedTimer back;
+  back.start();
+  ASSERT_TRUE(SpinUntil([&] { return d.recovered.count() > 0; }, kPatienceMs));
+  std::printf("[ figure ] the video seen %lld ms after it appeared\n", back.elapsed());
+  EXPECT_LE(back.elapsed(), 3000);
+  EXPECT_EQ(d.driver.Grab(), 1);
   EXPECT_EQ(d.lost.count(), 1);
-  EXPECT_EQ(d.recovered.count(), 0);
 }
 
 }  // namespace

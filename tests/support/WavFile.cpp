@@ -20,6 +20,18 @@ WavFile ReadWav(const QString& path) {
   return wav;
 }
 
+bool WriteWav(const QString& path, const std::vector<int16_t>& samples, int rate, int channels) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+  if (file == nullptr) return false;
+  const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
+  const bool written = sf_writef_short(file, samples.data(), frames) == frames;
+  return sf_close(file) == 0 && written;
+}
+
 namespace {
 
 uint64_t Little(const QByteArray& bytes, qsizetype at, int size) {

@@ -16,6 +16,8 @@ struct WavFile {
 };
 
 WavFile ReadWav(const QString& path);
+// Writes 16-bit samples, interleaved when there are two channels; whether it could.
+bool WriteWav(const QString& path, const std::vector<int16_t>& samples, int rate = 44100, int channels = 2);
 
 // Whether the sizes a WAV or RF64 file's header gives (the RIFF size, and the
 // data chunk's, for RF64 those of its ds64 chunk) are those of the file as it
