@@ -10,7 +10,8 @@ namespace earsight::testing {
 // `environment` (Qt connects to one sound server per process, at its first
 // use, so a test of another server runs in a child). The child tells itself by
 // the variable `childMark`, which this sets. Passes when the child's test
-// passed; the child's output comes with a failure.
-::testing::AssertionResult PassesInChild(QProcessEnvironment environment, const char* childMark, int limitMs);
+// passed; the child's output comes with a failure, and goes to `output` if given.
+::testing::AssertionResult PassesInChild(QProcessEnvironment environment, const char* childMark, int limitMs,
+                                         QString* output = nullptr);
 
 }  // namespace earsight::testing
