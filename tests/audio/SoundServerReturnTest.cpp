@@ -36,6 +36,10 @@ void ExpectPlayedToAfterTheServerStarts(testing::PrivateSoundServer& server, Sou
   ::testing::Test::RecordProperty("played_to_after_ms", static_cast<int>(ms));
   EXPECT_LE(ms, kReturnPromiseMs + kBusyMachineSlackMs);
   EXPECT_TRUE(backend.DeviceExists());
+  // What the new stream's buffer holds: some, and no more than was asked for
+  // (the server may grant less).
+  EXPECT_GT(backend.LatencyFrames(), 0);
+  EXPECT_LE(backend.LatencyFrames(), FramesForMs(SoundServerBackend::kDefaultTiming.bufferMs));
   EXPECT_TRUE(testing::SinkPlaysSound());
   EXPECT_TRUE(backend.Error().isEmpty()) << backend.Error().toStdString();
 }
