@@ -5,8 +5,9 @@
 #
 #   scripts/with-pulseaudio.sh ctest --test-dir build -L pulse
 #
-# The server must be up before the command starts: Qt connects to the sound
-# server once, when a program first asks for audio devices. A silent keep-alive
+# The server is up before the command starts, so that a test's first sound
+# reaches it (the program finds a server that comes later by itself, within a
+# second or so, but a test would wait for that). A silent keep-alive
 # stream holds the null sink at low latency; without it the start-up latency of
 # a new stream varies between 25 and 400 ms. Record what the sink plays with
 #   parecord --latency-msec=10 --device=ci.monitor

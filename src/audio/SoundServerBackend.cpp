@@ -1,23 +1,17 @@
 #include "SoundServerBackend.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QAbstractEventDispatcher>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QMediaDevices>
-#include <QTimer>
+#include <pulse/error.h>
+#include <pulse/mainloop.h>
+
 #include <algorithm>
-#include <functional>
-#include <future>
-#include <tuple>
-#include <utility>
+#include <climits>
 #include <memory>
 
 #include <pthread.h>
 
 #include "AudioEngine.h"
+#include "SoundServerConnection.h"
+#include "StreamFeeder.h"
 #include "platform/AudioFormat.h"
 #include "platform/RealtimePriority.h"
 
@@ -25,261 +19,312 @@ namespace earsight {
 
 namespace {
 
-// Frames rendered per write: more than a server buffer, so a feed normally
-// needs one.
-constexpr int kChunkFrames = 4096;
+// Frames rendered into nowhere at a time.
+constexpr int kDropChunkFrames = 4096;
+// How long a caller waits for the audio thread to find a server, or to make a
+// stream on one: far more than either takes, but a frozen server answers never.
+constexpr std::chrono::milliseconds kSettleLimit{2000};
+constexpr int64_t kRetryUs = int64_t{SoundServerBackend::kRetryMs} * 1000;
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
-// Everything here runs on the audio thread.
-class SoundServerBackend::Feeder : public QObject {
+// Keeps the connection and the stream, and plays the engine: everything here
+// runs on the audio thread.
+class SoundServerBackend::Player {
  public:
-  Feeder(Timing timing, std::atomic<Breakdown>& breakdown) : timing_(timing), breakdown_(breakdown) {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(timing_.feedIntervalMs);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Feed(); });
+  Player(SoundServerBackend& backend, pa_mainloop_api* loop)
+      : backend_(backend),
+        timing_(backend.timing_),
+        server_(loop),
+        feeder_(timing_),
+        scratch_(std::make_unique<int16_t[]>(2 * static_cast<size_t>(kDropChunkFrames))) {}
+
+  ~Player() { Detach(); }
+
+  // Does what is due now; returns when something is next due (steady clock,
+  // microseconds), or -1 when only the server or a command can bring work.
+  int64_t Turn(int64_t nowUs) {
+    KeepConnected(nowUs);
+    if (engine_ != nullptr) {
+      KeepStream(nowUs);
+      if (nowUs >= nextFeedUs_) {
+        Play(nowUs / 1000);
+        nextFeedUs_ = nowUs + int64_t{timing_.feedIntervalMs} * 1000;
+      }
+    }
+    int64_t due = -1;
+    const auto consider = [&due](int64_t at) { due = due < 0 ? at : std::min(due, at); };
+    if (server_.phase() == SoundServerConnection::Phase::Down) consider(connectAtUs_);
+    if (engine_ != nullptr) {
+      consider(nextFeedUs_);
+      if (server_.phase() == SoundServerConnection::Phase::Ready &&
+          server_.streamPhase() == SoundServerConnection::StreamPhase::None)
+        consider(streamAtUs_);
+    }
+    return due;
   }
 
-  bool Start(AudioEngine* engine) {
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-      error_ = QStringLiteral("no sound output device");
-      return false;
-    }
-    QAudioFormat format;
-    format.setSampleRate(kSampleRate);
-    format.setChannelCount(kChannels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    auto sink = std::make_unique<QAudioSink>(device, format);
-    sink->setBufferSize(format.bytesForDuration(static_cast<qint64>(timing_.bufferMs) * 1000));
-    QIODevice* io = sink->start();
-    if (io == nullptr || sink->error() != QAudio::NoError) {
-      error_ = QStringLiteral("the sound output \"%1\" cannot be opened").arg(device.description());
-      return false;
-    }
-    error_.clear();
-    // Our sound leaves through the sound-server library's own I/O thread: on a
-    // busy machine an ordinary thread there starves the stream however well it
-    // is fed here.
-    RaiseThreadsToRealtimePriority("threaded-ml");
-    sink_ = std::move(sink);
-    io_ = io;
-    engine_ = engine;
-    // What the server granted, which may differ from what was asked.
-    serverFrames_ = std::max<qsizetype>(sink_->bufferSize() / kBytesPerFrame, 1);
-    targetFrames_ = std::min<qsizetype>(FramesForMs(timing_.targetMs), serverFrames_);
-    lowWaterFrames_ = std::min<qsizetype>(FramesForMs(timing_.lowWaterMs), targetFrames_);
-    stallMs_ = 2 * std::max<qint64>(format.durationForBytes(sink_->bufferSize()) / 1000, timing_.feedIntervalMs);
-    scratch_ = std::make_unique<int16_t[]>(2 * static_cast<size_t>(kChunkFrames));
-    clock_.start();
-    lastDrainMs_ = -stallMs_ - 1;  // the first feed fills the server's buffer, which starts the stream
-    lastRoom_ = 0;
-    wrote_ = false;
-    played_ = false;
-    broken_ = Breakdown::None;
-    breakdown_.store(Breakdown::None);
-    Feed();
-    timer_.start();
-    return true;
+  void Attach(AudioEngine& engine, int64_t nowUs) {
+    engine_ = &engine;
+    feeding_ = false;
+    dropping_ = false;
+    refusal_ = 0;
+    waitingSinceMs_ = nowUs / 1000;
+    streamAtUs_ = nextFeedUs_ = nowUs;
+    Tell(Breakdown::None);
+    Turn(nowUs);  // a server that is there gets its stream now
   }
 
-  void Stop() {
-    timer_.stop();
-    if (sink_) {
-      sink_->stop();  // cuts what the server still holds
-      sink_.reset();
-    }
-    io_ = nullptr;
+  void Detach() {
+    server_.CloseStream();  // cuts what the server still holds
+    feeding_ = false;
+    dropping_ = false;
     engine_ = nullptr;
-    scratch_.reset();
+    SetOpening(false);
   }
 
-  QString Error() const { return error_; }
-  qsizetype ServerFrames() const { return serverFrames_; }
+  void Shutdown() {
+    Detach();
+    server_.Disconnect();
+  }
+
+  // Why no stream plays while one should, if that is so.
+  QString Error() const {
+    if (refusal_ != 0)
+      return QStringLiteral("the sound server refused the stream: %1").arg(QString::fromUtf8(pa_strerror(refusal_)));
+    if (engine_ == nullptr || feeding_ || backend_.link_.load() != Link::Absent) return {};
+    if (server_.phase() == SoundServerConnection::Phase::Ready)
+      return QStringLiteral("the sound server has no output");
+    return QStringLiteral("no sound server: %1").arg(QString::fromUtf8(pa_strerror(server_.error())));
+  }
 
  private:
-  // The real-time path: renders into preallocated memory and hands it over.
-  void Feed() {
-    if (!sink_) return;
-    const qint64 now = clock_.elapsed();
-    qsizetype room = sink_->bytesFree() / kBytesPerFrame;
-    const bool drained = room > lastRoom_;  // the server has played some since the last feed
-    lastRoom_ = room;
-    if (drained) {
-      lastDrainMs_ = now;
-      played_ = played_ || wrote_;
+  void KeepConnected(int64_t nowUs) {
+    using Phase = SoundServerConnection::Phase;
+    if (server_.phase() == Phase::Down && nowUs >= connectAtUs_) server_.Connect();
+    if (server_.phase() == Phase::Failed) {
+      if (feeding_) LoseStream(nowUs);  // it went with the connection
+      server_.Disconnect();
+      SetOpening(false);
+      connectAtUs_ = nowUs + kRetryUs;
+      SetLink(Link::Absent);
+    } else if (server_.phase() == Phase::Ready && server_.output() != SoundServerConnection::Output::Unknown) {
+      SetLink(server_.output() == SoundServerConnection::Output::Present ? Link::Present : Link::Absent);
     }
-    if (broken_ == Breakdown::Stuck && drained && StreamAlive()) {
-      broken_ = Breakdown::None;  // the server plays again
-      breakdown_.store(Breakdown::None);
-    } else if (broken_ == Breakdown::None && !StreamAlive()) {
-      BreakDown(Breakdown::Closed, now);
-    } else if (broken_ == Breakdown::None && (played_ ? now - lastDrainMs_ > timing_.stuckMs : now > timing_.wakeMs)) {
-      BreakDown(Breakdown::Stuck, now);
-    }
-    if (broken_ != Breakdown::None) {
-      DropWhatIsDue(now);
-      return;
-    }
-    const qsizetype buffered = serverFrames_ - room;
-    // A stream that ran dry waits for a full buffer before it plays again.
-    const bool stalled = now - lastDrainMs_ > stallMs_;
-    qsizetype wanted = stalled || engine_->StreamOpen() ? room : std::clamp<qsizetype>(targetFrames_ - buffered, 0, room);
-    qsizetype needed = stalled ? room : std::max<qsizetype>(0, lowWaterFrames_ - buffered);
-    while (wanted > 0) {
-      const int most = static_cast<int>(std::min<qsizetype>(wanted, kChunkFrames));
-      const int least = static_cast<int>(std::min<qsizetype>(needed, most));
-      const int frames = engine_->Render(scratch_.get(), most, least);
-      if (frames <= 0) break;
-      const qint64 written = io_->write(reinterpret_cast<const char*>(scratch_.get()), qint64{frames} * kBytesPerFrame);
-      if (written <= 0) break;
-      wrote_ = true;
-      room -= written / kBytesPerFrame;
-      wanted -= written / kBytesPerFrame;
-      needed -= written / kBytesPerFrame;
-      if (frames < most) break;  // a voice waits for data
-    }
-    lastRoom_ = room;
   }
 
-  // An underrun is no failure; a stream Qt has closed or failed to write is.
-  bool StreamAlive() const {
-    const QAudio::Error error = sink_->error();
-    return sink_->state() != QAudio::StoppedState && (error == QAudio::NoError || error == QAudio::UnderrunError);
+  void KeepStream(int64_t nowUs) {
+    using StreamPhase = SoundServerConnection::StreamPhase;
+    if (server_.streamPhase() == StreamPhase::None && backend_.link_.load() == Link::Present &&
+        server_.phase() == SoundServerConnection::Phase::Ready && nowUs >= streamAtUs_) {
+      server_.OpenStream(FramesForMs(timing_.bufferMs) * kBytesPerFrame);
+      SetOpening(server_.streamPhase() == StreamPhase::Opening);
+    }
+    if (server_.streamPhase() == StreamPhase::Failed) {
+      if (!feeding_) refusal_ = server_.error();
+      LoseStream(nowUs);
+    } else if (server_.streamPhase() == StreamPhase::Playing && !feeding_) {
+      feeder_.Begin(server_, *engine_, nowUs / 1000);
+      feeding_ = true;
+      refusal_ = 0;
+      backend_.latencyFrames_.store(server_.BufferFrames());
+      nextFeedUs_ = nowUs;  // fed at once
+      SetOpening(false);
+      Tell(Breakdown::None);
+    }
   }
 
-  void BreakDown(Breakdown kind, qint64 now) {
-    broken_ = kind;
-    brokenAtMs_ = now;
-    dropped_ = 0;
-    breakdown_.store(kind);
+  // The stream failed, or went with the connection: a new one is tried soon.
+  void LoseStream(int64_t nowUs) {
+    if (feeding_) Tell(Breakdown::Closed);
+    server_.CloseStream();
+    feeding_ = false;
+    SetOpening(false);
+    waitingSinceMs_ = nowUs / 1000;
+    streamAtUs_ = nowUs + kRetryUs;
+  }
+
+  void Play(int64_t nowMs) {
+    if (feeding_) {
+      switch (feeder_.Feed(nowMs)) {
+        case StreamFeeder::Verdict::Playing:
+          dropping_ = false;
+          Tell(Breakdown::None);
+          return;
+        case StreamFeeder::Verdict::Stuck:
+          Tell(Breakdown::Stuck);
+          break;
+        case StreamFeeder::Verdict::Broken:
+          LoseStream(nowMs * 1000);
+          break;
+      }
+    } else if (backend_.link_.load() == Link::Absent) {
+      Tell(Breakdown::NoServer);
+    } else if (nowMs - waitingSinceMs_ > timing_.wakeMs) {
+      Tell(Breakdown::Stuck);  // a server that neither fails nor makes the stream
+    }
+    DropWhatIsDue(nowMs);
   }
 
   // While the server takes nothing, the sound goes on at the clock's pace into
   // nowhere: pulses and blocks are used up, and whoever waits for them goes on.
-  void DropWhatIsDue(qint64 now) {
-    for (int64_t due = (now - brokenAtMs_) * kSampleRate / 1000 - dropped_; due > 0;) {
-      const int frames = static_cast<int>(std::min<int64_t>(due, kChunkFrames));
+  void DropWhatIsDue(int64_t nowMs) {
+    if (!dropping_) {
+      dropping_ = true;
+      dropFromMs_ = nowMs;
+      dropped_ = 0;
+    }
+    for (int64_t due = (nowMs - dropFromMs_) * kSampleRate / 1000 - dropped_; due > 0;) {
+      const int frames = static_cast<int>(std::min<int64_t>(due, kDropChunkFrames));
       engine_->Render(scratch_.get(), frames, frames);
       dropped_ += frames;
       due -= frames;
     }
   }
 
-  Timing timing_;
-  QTimer timer_{this};
-  std::unique_ptr<QAudioSink> sink_;
-  QIODevice* io_ = nullptr;
+  // The first reason stays until sound plays again: it is the one to tell.
+  void Tell(Breakdown breakdown) {
+    if (breakdown == Breakdown::None || backend_.breakdown_.load() == Breakdown::None)
+      backend_.breakdown_.store(breakdown);
+  }
+
+  void SetLink(Link link) {
+    if (backend_.link_.exchange(link) != link) backend_.Announce();
+  }
+
+  void SetOpening(bool opening) {
+    if (backend_.opening_.exchange(opening) != opening) backend_.Announce();
+  }
+
+  SoundServerBackend& backend_;
+  const Timing timing_;
+  SoundServerConnection server_;
+  StreamFeeder feeder_;
+  std::unique_ptr<int16_t[]> scratch_;  // what is rendered into nowhere
   AudioEngine* engine_ = nullptr;
-  std::unique_ptr<int16_t[]> scratch_;
-  qsizetype serverFrames_ = 0;    // the server's buffer for this stream
-  qsizetype targetFrames_ = 0;    // kept buffered while no stream plays
-  qsizetype lowWaterFrames_ = 0;  // less than this buffered: fill in silence
-  qint64 stallMs_ = 0;            // no request from the server for this long: the stream ran dry
-  QElapsedTimer clock_;
-  qint64 lastDrainMs_ = 0;
-  qsizetype lastRoom_ = 0;
-  bool wrote_ = false;   // some sound has been handed to the server
-  bool played_ = false;  // and the server has taken some since
-  std::atomic<Breakdown>& breakdown_;  // the back end's, read by the controlling thread
-  Breakdown broken_ = Breakdown::None;
-  qint64 brokenAtMs_ = 0;
-  int64_t dropped_ = 0;  // frames rendered into nowhere since the breakdown
-  QString error_;
+  bool feeding_ = false;  // a stream plays, fed by feeder_
+  int refusal_ = 0;       // libpulse's code for the last stream the server would not make
+  int64_t connectAtUs_ = 0;
+  int64_t streamAtUs_ = 0;
+  int64_t nextFeedUs_ = 0;
+  int64_t waitingSinceMs_ = 0;  // since when the engine waits for a stream
+  bool dropping_ = false;
+  int64_t dropFromMs_ = 0;
+  int64_t dropped_ = 0;  // frames rendered into nowhere since dropFromMs_
 };
 
-// The audio thread is a plain thread running a Qt event loop, rather than a
-// QThread: its start and its end are then a thread creation and a join, which
-// ThreadSanitizer sees, and the feeder with everything it made lives and goes
-// on that thread.
-SoundServerBackend::SoundServerBackend(Timing timing) : timing_(timing) {
-  std::promise<std::pair<Feeder*, QAbstractEventDispatcher*>> ready;
-  auto running = ready.get_future();
-  thread_ = std::thread([this, &ready] {
-    pthread_setname_np(pthread_self(), "earsight audio");
-    RaiseToRealtimePriority();
-    QEventLoop loop;
-    Feeder feeder(timing_, breakdown_);
-    ready.set_value({&feeder, QAbstractEventDispatcher::instance()});
-    while (quit_.load(std::memory_order_acquire) == Quit::No) {
-      loop.processEvents(QEventLoop::WaitForMoreEvents);
-      RunWaitingCommand();
-    }
-    feeder.Stop();
-    // The dispatcher goes with this thread: not while the wake-up is still in it.
-    while (quit_.load(std::memory_order_acquire) != Quit::Woken) std::this_thread::yield();
-  });
-  std::tie(feeder_, dispatcher_) = running.get();
+SoundServerBackend::SoundServerBackend(Timing timing) : timing_(timing), loop_(pa_mainloop_new()) {
+  thread_ = std::thread([this] { Run(); });
 }
 
 SoundServerBackend::~SoundServerBackend() {
   Stop();
-  // An atomic and a wake-up rather than a queued call: the audio thread sees
-  // the request without any hand-over through Qt's event queue.
-  quit_.store(Quit::Asked, std::memory_order_release);
-  dispatcher_->wakeUp();
-  quit_.store(Quit::Woken, std::memory_order_release);
+  quit_.store(true, std::memory_order_release);
+  pa_mainloop_wakeup(loop_);
   thread_.join();
+  pa_mainloop_free(loop_);
 }
 
-// A mutex, a condition variable and a wake-up rather than a blocking queued
-// call: ThreadSanitizer sees this hand-over, and none through Qt's event queue.
-void SoundServerBackend::OnAudioThread(const std::function<void()>& command) const {
+// The audio thread: libpulse's main loop, iterated here rather than on a
+// thread of libpulse's own, so that the connection, the stream and the feeding
+// all run at this thread's priority and never wait on a lock.
+void SoundServerBackend::Run() {
+  pthread_setname_np(pthread_self(), "earsight audio");
+  RaiseToRealtimePriority();
+  Player player(*this, pa_mainloop_get_api(loop_));
+  while (!quit_.load(std::memory_order_acquire)) {
+    const int64_t due = player.Turn(NowUs());
+    const int timeoutUs = due < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(due - NowUs(), 0, INT_MAX));
+    bool polled = false;
+    if (pa_mainloop_prepare(loop_, timeoutUs) >= 0) {
+      // Preparing swallows a wake-up that came before it: one that is still
+      // owed is given again, so the poll returns at once.
+      if (quit_.load(std::memory_order_acquire) || commandWaiting_.load(std::memory_order_acquire))
+        pa_mainloop_wakeup(loop_);
+      polled = pa_mainloop_poll(loop_) >= 0;
+    }
+    if (polled) pa_mainloop_dispatch(loop_);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));  // never spin at real-time priority
+    RunWaitingCommand(player);
+  }
+  player.Shutdown();
+}
+
+// A mutex, a condition variable and a wake-up of the main loop: ThreadSanitizer
+// sees this hand-over, and the audio thread takes the lock only when asked.
+void SoundServerBackend::OnAudioThread(const std::function<void(Player&)>& command) const {
   std::unique_lock lock(commandMutex_);
   commandDone_.wait(lock, [this] { return command_ == nullptr; });  // one caller at a time
   command_ = &command;
   commandWaiting_.store(true, std::memory_order_release);
-  dispatcher_->wakeUp();
+  pa_mainloop_wakeup(loop_);
   commandDone_.wait(lock, [this] { return command_ == nullptr; });
 }
 
-void SoundServerBackend::RunWaitingCommand() {
-  // The feed timer wakes this thread every few milliseconds: no lock unless asked.
+void SoundServerBackend::RunWaitingCommand(Player& player) {
   if (!commandWaiting_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(commandMutex_);
-  (*command_)();
+  (*command_)(player);
   command_ = nullptr;
   commandWaiting_.store(false, std::memory_order_relaxed);
   commandDone_.notify_all();
 }
 
-bool SoundServerBackend::DeviceExists() { return !QMediaDevices::audioOutputs().isEmpty(); }
+void SoundServerBackend::AwaitAudioThread(const std::function<bool()>& done, std::chrono::milliseconds limit) const {
+  if (done()) return;
+  std::unique_lock lock(stateMutex_);
+  stateChanged_.wait_for(lock, limit, done);
+}
+
+void SoundServerBackend::Announce() {
+  { std::lock_guard lock(stateMutex_); }  // a waiter is either not yet checking or already waiting
+  stateChanged_.notify_all();
+}
+
+bool SoundServerBackend::DeviceExists() {
+  AwaitFirstLink();
+  return link_.load() == Link::Present;
+}
+
+void SoundServerBackend::AwaitFirstLink() {
+  if (!awaitedFirstLink_.exchange(true))
+    AwaitAudioThread([this] { return link_.load() != Link::Unknown; }, kSettleLimit);
+}
 
 bool SoundServerBackend::Start(AudioEngine& engine) {
   if (running_.load()) return true;
-  // Asked here first, so that Qt's connection to the sound server belongs to
-  // this long-lived thread rather than to the audio thread.
-  if (!DeviceExists()) return false;
-  bool started = false;
-  OnAudioThread([&] { started = feeder_->Start(&engine); });
-  running_.store(started);
-  return started;
+  AwaitFirstLink();
+  OnAudioThread([&](Player& player) { player.Attach(engine, NowUs()); });
+  running_.store(true);
+  // A stream on its way plays in a moment: the first sound is not dropped meanwhile.
+  AwaitAudioThread([this] { return !opening_.load(); }, kSettleLimit);
+  return true;
 }
 
 void SoundServerBackend::Stop() {
   if (!running_.exchange(false)) return;
-  OnAudioThread([this] { feeder_->Stop(); });
+  OnAudioThread([](Player& player) { player.Detach(); });
 }
 
 QString SoundServerBackend::Error() const {
   QString error;
-  OnAudioThread([&] { error = feeder_->Error(); });
+  OnAudioThread([&](Player& player) { error = player.Error(); });
   return error;
 }
 
 QString SoundServerBackend::Failure() const {
   switch (breakdown_.load()) {
     case Breakdown::None: return {};
+    case Breakdown::NoServer: return QStringLiteral("Sound output failed: no sound server");
     case Breakdown::Closed: return QStringLiteral("Sound output failed: the sound server closed the stream");
     case Breakdown::Stuck: return QStringLiteral("Sound output failed: the sound server stopped taking sound");
   }
   return {};
-}
-
-int64_t SoundServerBackend::LatencyFrames() const {
-  qsizetype frames = 0;
-  OnAudioThread([&] { frames = feeder_->ServerFrames(); });
-  return frames;
 }
 
 }  // namespace earsight

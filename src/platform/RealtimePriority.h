@@ -8,9 +8,4 @@ namespace earsight {
 // thread keeps its normal scheduling; returns whether it was raised.
 bool RaiseToRealtimePriority();
 
-// The same for every thread of this process that bears the given name (a
-// library's thread that carries our sound and that we do not start ourselves);
-// returns how many were raised.
-int RaiseThreadsToRealtimePriority(const char* name);
-
 }  // namespace earsight

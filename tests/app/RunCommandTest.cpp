@@ -262,41 +262,34 @@ TEST_F(RunCommand, BadUsageExitsWith2AndRunsNothing) {
   EXPECT_TRUE(help.out.startsWith("Usage: earsight run"));
 }
 
-// No sound server: a mode's sound that cannot play is the error of the event
-// that asked for it, told once on stderr, and the run exits 1.
-TEST_F(RunCommand, WithNoSoundServerTheDeviceErrorIsTheEventsErrorAndExitsWith1) {
+// No sound server: the sound output starts all the same and waits for one, and
+// the failure it tells is the error of the next event line (Stop), told once
+// on stderr; the run ends with status 1 (a service starts it again).
+TEST_F(RunCommand, WithNoSoundServerTheFailureIsStopsErrorAndExitsWith1) {
   environment = {{QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + File("none")},
                  {QStringLiteral("XDG_RUNTIME_DIR"), dir.path()}};
-  const struct {
-    const char* mode;
-    const char* event;  // the events that carry the error; the others carry none
-    const char* error;  // how it begins
-  } cases[] = {
-      {"0", "start", "Cannot play the sound \""},
-      {"3", "tick", "Ошибка аудиоустройства"},
-  };
-  for (const auto& c : cases) {
+  const QString failure = QStringLiteral("Sound output failed: no sound server");
+  for (const char* mode : {"0", "3"}) {
     const Result result = Run(QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--mode"),
-                                          QLatin1String(c.mode), QStringLiteral("--ticks"), QStringLiteral("2"),
+                                          QLatin1String(mode), QStringLiteral("--ticks"), QStringLiteral("2"),
                                           QStringLiteral("--time-step"), QStringLiteral("100")} +
                               Snapshots());
-    EXPECT_EQ(result.status, 1) << "mode " << c.mode;
-    ASSERT_EQ(result.lines.size(), 4u) << "start, two ticks, stop: " << result.out.toStdString();
-    QString error;
+    EXPECT_EQ(result.status, 1) << "mode " << mode;
+    ASSERT_GE(result.lines.size(), 2u) << "start and stop: " << result.out.toStdString();
+    EXPECT_EQ(result.lines.front()[QLatin1String("event")].toString(), QStringLiteral("start"));
+    EXPECT_EQ(result.lines.back()[QLatin1String("event")].toString(), QStringLiteral("stop"));
+    // The run ends at the failure, whichever tick it came after; a tick before
+    // it in mode 3 finds no device for its pulses.
+    const QString noDevice = QLatin1String(mode) == QLatin1String("3") ? QStringLiteral("Ошибка аудиоустройства") : QString();
     for (const QJsonObject& line : result.lines) {
-      const bool carries = line[QLatin1String("event")].toString() == QLatin1String(c.event);
-      EXPECT_EQ(line[QLatin1String("error")].isString(), carries) << "mode " << c.mode << ": " << result.out.toStdString();
-      if (!carries) continue;
-      error = line[QLatin1String("error")].toString();
-      EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
-      // A pulse that could not be queued left no sound to measure.
-      if (QLatin1String(c.mode) == QLatin1String("3")) EXPECT_TRUE(line[QLatin1String("latency_ms")].isNull());
+      const QString error = line[QLatin1String("error")].toString();
+      if (&line == &result.lines.back()) EXPECT_EQ(error, failure) << "mode " << mode;
+      else EXPECT_TRUE(error.isEmpty() || error == noDevice) << "mode " << mode << ": " << result.out.toStdString();
     }
     QStringList own;
     for (const QString& line : result.err.split(QLatin1Char('\n')))
       if (line.startsWith(QLatin1String("earsight"))) own << line;
-    EXPECT_EQ(own.size(), 1) << "once, as the windows show it once: " << result.err.toStdString();
-    EXPECT_TRUE(own.value(0).startsWith(QStringLiteral("earsight: ") + error)) << result.err.toStdString();
+    EXPECT_EQ(own.count(QStringLiteral("earsight: %1.").arg(failure)), 1) << "once: " << result.err.toStdString();
   }
 }
 

@@ -38,7 +38,8 @@ void PlayWithoutServer() {
     EXPECT_TRUE(messages.errors.isEmpty()) << "a plain message, not the error box";
     EXPECT_EQ(program.form2->btnPlay()->text(), QStringLiteral("Play"));
     EXPECT_FALSE(program.session().playback().HasWorker());
-    EXPECT_FALSE(program.session().playback().IsOpen());
+    // The sound output opens all the same, to play once a server comes.
+    EXPECT_TRUE(program.session().playback().IsOpen());
     EXPECT_EQ(program.session().generator().Song1Freq, 0) << "the parameters are not copied";
     EXPECT_EQ(program.session().generator().Song1LeftLevel, 0);
     EXPECT_EQ(program.session().generatorPanel().Series1.Count(), 0) << "nothing is plotted";

@@ -5,7 +5,8 @@
 
 namespace earsight::testing {
 
-::testing::AssertionResult PassesInChild(QProcessEnvironment environment, const char* childMark, int limitMs) {
+::testing::AssertionResult PassesInChild(QProcessEnvironment environment, const char* childMark, int limitMs,
+                                         QString* output) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   environment.insert(QLatin1String(childMark), QStringLiteral("1"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -20,11 +21,12 @@ namespace earsight::testing {
     child.waitForFinished();
     return ::testing::AssertionFailure() << "the child did not end:\n" << child.readAll().toStdString();
   }
-  const QString output = QString::fromLocal8Bit(child.readAll());
+  const QString said = QString::fromLocal8Bit(child.readAll());
+  if (output != nullptr) *output = said;
   if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-      output.contains(QStringLiteral("[  PASSED  ] 1 test.")))
+      said.contains(QStringLiteral("[  PASSED  ] 1 test.")))
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << output.toStdString();
+  return ::testing::AssertionFailure() << said.toStdString();
 }
 
 }  // namespace earsight::testing

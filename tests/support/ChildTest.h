@@ -7,10 +7,12 @@
 namespace earsight::testing {
 
 // Runs the current test again in a child process of this test program, with
-// `environment` (Qt connects to one sound server per process, at its first
-// use, so a test of another server runs in a child). The child tells itself by
+// `environment` (a sound server is found through the process's environment,
+// which a test does not change under running threads, so a test of another
+// server runs in a child). The child tells itself by
 // the variable `childMark`, which this sets. Passes when the child's test
-// passed; the child's output comes with a failure.
-::testing::AssertionResult PassesInChild(QProcessEnvironment environment, const char* childMark, int limitMs);
+// passed; the child's output comes with a failure, and goes to `output` if given.
+::testing::AssertionResult PassesInChild(QProcessEnvironment environment, const char* childMark, int limitMs,
+                                         QString* output = nullptr);
 
 }  // namespace earsight::testing

@@ -6,20 +6,29 @@
 
 namespace earsight::testing {
 
+PrivateSoundServer::PrivateSoundServer(const QString& runtimeDir)
+    : runtime_(runtimeDir.isEmpty() ? ownRuntime_.path() : runtimeDir) {}
+
 PrivateSoundServer::~PrivateSoundServer() {
   if (server_.state() == QProcess::NotRunning) return;
   Signal(SIGCONT);
-  server_.kill();
-  server_.waitForFinished(10000);
+  Kill();
 }
 
 QProcessEnvironment PrivateSoundServer::Environment(QProcessEnvironment base) const {
-  base.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+  base.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
   base.remove(QStringLiteral("PULSE_SERVER"));
   return base;
 }
 
+void PrivateSoundServer::Kill() {
+  if (server_.state() == QProcess::NotRunning) return;
+  server_.kill();
+  server_.waitForFinished(10000);
+}
+
 bool PrivateSoundServer::Start(QString* error) {
+  if (server_.state() != QProcess::NotRunning) server_.waitForFinished(10000);  // a killed one, not yet reaped
   server_.setProcessEnvironment(Environment(QProcessEnvironment::systemEnvironment()));
   server_.setStandardOutputFile(QProcess::nullDevice());
   server_.start(QStringLiteral("pulseaudio"),
@@ -36,6 +45,7 @@ bool PrivateSoundServer::Start(QString* error) {
              QString::fromLocal8Bit(server_.readAllStandardError());
     return false;
   }
+  answeredAt_ = std::chrono::steady_clock::now();
   if (!Pactl({QStringLiteral("set-default-sink"), QStringLiteral("ci")})) {
     *error = QStringLiteral("the private PulseAudio server has no sink \"ci\"");
     return false;
