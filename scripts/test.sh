@@ -16,6 +16,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/check-pkg-config.py"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+# Compiles are cached across clones and runs on this machine: paths are taken
+# relative to the clone, so another folder's build of the same source hits.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 stage() { echo "== $* (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
 
 # run_suite NAME BUILD_DIR [CMAKE_OPTION...] [-- CTEST_OPTION...]

@@ -21,7 +21,9 @@ Program::Program(const ProgramOptions& options)
         SessionOptions sessionOptions;
         sessionOptions.messages = options.messages;
         if (sessionOptions.messages == nullptr) {
-          ownMessages_ = std::make_unique<QtMessageSink>(QApplication::applicationName());
+          auto boxes = std::make_unique<QtMessageSink>(QApplication::applicationName());
+          boxes->SpokenText = SpokenError;
+          ownMessages_ = std::move(boxes);
           sessionOptions.messages = ownMessages_.get();
         }
         sessionOptions.driver = options.driver;
@@ -124,6 +126,9 @@ void Program::WireSession(const ProgramOptions& options) {
   QObject::connect(session, &Session::errorRaised,
                    [this](const QString& message) { announcer_.Say(SpokenError(message), Topic::Error, Reach::VoiceOnly); });
   QObject::connect(session, &Session::soundRecovered, [this] { announcer_.Say(QStringLiteral("Sound is back.")); });
+  QObject::connect(session, &Session::generatorMessageShown, [this](const QString& message) {
+    announcer_.Say(SpokenError(message), Topic::Error, Reach::VoiceOnly);
+  });
   QObject::connect(session, &Session::stateChanged, [this, said = session->State()](const SessionState& state) mutable {
     if (state.run != said.run)
       announcer_.Say(state.run == RunState::Repeating ? QStringLiteral("started") : QStringLiteral("stopped"));

@@ -428,18 +428,16 @@ class Run {
     failed_ = true;
   }
 
-  // The sound output broke down (or there was none to begin with). The next
-  // line reports it, unless a handler's error came with it. A run of ticks
-  // ends: nothing more can be heard, and nothing is waited for before Stop. A
-  // screen-off run goes on, and its sound comes back with the sound server.
+  // The sound output broke down (or there was none to begin with): told once
+  // on stderr as an error, and by the next line unless a handler's error came
+  // with it. A run of ticks ends: nothing more can be heard, and nothing is
+  // waited for before Stop. A screen-off run goes on, its status says that it
+  // waits, and its sound comes back with the sound server.
   void SoundFailed(const QString& message) {
     unreportedFailure_ = message;
     soundWaiting_ = true;
     TellStatus();
-    if (options_.endless) {
-      std::fprintf(stderr, "earsight run: %s; waiting for the sound server\n", qPrintable(message));
-      return;
-    }
+    if (options_.endless) return;
     soundFailed_ = true;
     loop_.quit();
     failed_ = true;

@@ -19,6 +19,7 @@ class MessageLimiter : public MessageSink {
     if (OnMessage) OnMessage(message);
     if (shown_.contains(message)) return;
     shown_ << message;
+    if (OnShown) OnShown(message);
     target_.ShowMessage(message);
   }
   // A new user action: every message may be shown again.
@@ -26,6 +27,8 @@ class MessageLimiter : public MessageSink {
 
   // Told of every plain message, shown or held back.
   std::function<void(const QString&)> OnMessage;
+  // Told of a plain message that is passed on, before it is.
+  std::function<void(const QString&)> OnShown;
 
  private:
   MessageSink& target_;

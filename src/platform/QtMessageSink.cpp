@@ -1,5 +1,6 @@
 #include "QtMessageSink.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -15,6 +16,12 @@ void QtMessageSink::Show(const QString& message, bool error) {
   QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, title_, message, QMessageBox::Ok,
                   parent_.data());
   box.setObjectName(error ? QStringLiteral("ErrorBox") : QStringLiteral("MessageBox"));
+  if (SpokenText) {
+    const QString spoken = SpokenText(message);
+    // The message's own label: what a screen reader reads of the box.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label != nullptr && spoken != message)
+      label->setAccessibleName(spoken);
+  }
   box.exec();
   showing_ = false;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <QPointer>
+#include <functional>
 
 #include "MessageSink.h"
 
@@ -18,6 +19,11 @@ class QtMessageSink : public MessageSink {
 
   void ShowError(const QString& message) override;
   void ShowMessage(const QString& message) override;
+
+  // What a screen reader reads for a box's message, where that differs from
+  // the message shown (words a voice can say for a Russian caption); unset,
+  // it reads the message.
+  std::function<QString(const QString&)> SpokenText;
 
  private:
   void Show(const QString& message, bool error);

@@ -39,6 +39,7 @@ Session::Session(const SessionOptions& options, QObject* parent)
     ++generatorMessagesSeen_;
     emit generatorMessage(message);
   };
+  generatorMessages_.OnShown = [this](const QString& message) { emit generatorMessageShown(message); };
   generatorPanel_.OnPlayClick = [this] {
     generatorMessages_.Rearm();
     playback_->btnPlayClick();

@@ -133,6 +133,8 @@ class Session : public QObject, private AcquisitionSteps {
   // The generator could not play ("Ошибка аудиоустройства"): every time, though
   // the user is shown it once per action.
   void generatorMessage(const QString& message);
+  // The same, once per action: when the user is shown it.
+  void generatorMessageShown(const QString& message);
   void volumeWritten(uint32_t word);
   // The user set the volume (the Volume field, the balance bar by hand): the
   // word to keep between runs. A cue's balance and muting are not told here.

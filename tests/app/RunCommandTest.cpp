@@ -36,6 +36,7 @@
 #include "cue/TramPlayer.h"
 #include "platform/AudioFormat.h"
 #include "support/StreamServer.h"
+#include "support/NotifySocket.h"
 #include "support/SmallDisk.h"
 #include "support/WavFile.h"
 
@@ -1144,33 +1145,6 @@ TEST_F(KeyedRun, TheProfilesSourceIsTakenUnlessTheCommandLineGivesOne) {
   }
 }
 
-// The service manager's end of NOTIFY_SOCKET: a datagram socket in the test's folder.
-class NotifySocket {
- public:
-  explicit NotifySocket(const QString& path) : path_(path.toStdString()) {
-    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path_.data(), std::min(path_.size(), sizeof address.sun_path - 1));
-    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~NotifySocket() { ::close(fd_); }
-  bool Bound() const { return bound_; }
-  // The next message; empty when none came in a minute (a hung program).
-  std::string Next() {
-    pollfd ready{fd_, POLLIN, 0};
-    if (::poll(&ready, 1, 60000) != 1) return {};
-    char buffer[256];
-    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-    return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool bound_ = false;
-};
-
 // The first screen-off start of a profile: the introduction and the headphone
 // check come first (the spoken introduction in both ears, then the tram sound
 // in the left ear alone, then in the right alone), the run starts after them,
@@ -1268,7 +1242,7 @@ TEST_F(RunCommand, StartedAsTheUserUnitStartsItItNotifiesTheServiceManager) {
   given.write("[speech]\nintroduction_given=true\n");
   given.close();
 
-  NotifySocket manager(File("notify"));
+  testing::NotifySocket manager(File("notify"));
   ASSERT_TRUE(manager.Bound());
   environment = {{QStringLiteral("NOTIFY_SOCKET"), File("notify")}, {QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000")}};
   Prepare();

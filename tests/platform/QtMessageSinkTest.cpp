@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -52,6 +53,28 @@ TEST(QtMessageSink, PlainMessageHasNoIcon) {
   });
   sink.ShowMessage(QStringLiteral("Ошибка аудиоустройства"));
   EXPECT_EQ(icon, QMessageBox::NoIcon);
+}
+
+// The caption is shown as it is; a screen reader is given words it can say.
+TEST(QtMessageSink, AScreenReaderReadsTheSpokenWordsOfACaption) {
+  QtMessageSink sink(QStringLiteral("earsight"));
+  sink.SpokenText = [](const QString& message) {
+    return message.startsWith(QStringLiteral("Ошибка")) ? QStringLiteral("No sound output.") : message;
+  };
+  for (const auto& [message, read] : {std::pair{QStringLiteral("Ошибка аудиоустройства"), QStringLiteral("No sound output.")},
+                                      std::pair{QStringLiteral("Cannot open file"), QString()}}) {
+    QString shown, accessible;
+    QTimer::singleShot(50, [&] {
+      const QList<QMessageBox*> boxes = OpenBoxes();
+      if (boxes.isEmpty()) return;
+      shown = boxes[0]->text();
+      if (auto* label = boxes[0]->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) accessible = label->accessibleName();
+      boxes[0]->accept();
+    });
+    sink.ShowMessage(message);
+    EXPECT_EQ(shown, message);
+    EXPECT_EQ(accessible, read) << "an empty name: the label's own text is read";
+  }
 }
 
 }  // namespace
