@@ -1,5 +1,6 @@
 #include "CueWords.h"
 
+#include <algorithm>
 #include <QStringList>
 #include <cmath>
 
@@ -43,7 +44,10 @@ QString BandPlaceWords(int band, int bands) {
 QString VolumeWords(double value, double maximum) {
   if (value >= maximum) return QStringLiteral("volume at maximum");
   if (value <= 0) return QStringLiteral("volume at 0, silent");
-  return QStringLiteral("volume %1").arg(std::lround(value));
+  // A share a listener can place; the field's own number stays on screen and
+  // in the run's lines. Between the limits it never rounds onto them.
+  const long percent = std::clamp(std::lround(value * 100 / maximum), 1L, 99L);
+  return QStringLiteral("volume %1 percent").arg(percent);
 }
 
 QString BalanceWords(int position, int maximum) {

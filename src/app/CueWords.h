@@ -21,7 +21,8 @@ QString LatencyWords(double medianMs, int count);
 // A bird band by its place in the picture: "band 1, top" .. "band 7, bottom".
 QString BandPlaceWords(int band, int bands);
 
-// The output volume and the balance as a key left them, the limits by name.
+// The output volume (in percent of the maximum) and the balance as a key left
+// them, the limits by name.
 QString VolumeWords(double value, double maximum);
 QString BalanceWords(int position, int maximum);
 // The voice's rate (-1 .. 1, 0 normal) and volume (0 .. 1) as its keys left them.

@@ -82,6 +82,8 @@ class Program {
   std::function<void()> OnQuit;
 
  private:
+  // A key that ended muting says so before what it changed.
+  void SayUnmuted(bool wasMuted);
   std::unique_ptr<MessageSink> ownMessages_;
   std::unique_ptr<AudioBackend> ownBackend_;
   std::unique_ptr<GstCaptureDriver> ownDriver_;

@@ -99,6 +99,10 @@ void Program::SpeechOn() {
   announcer_.SetEnabled(true);
 }
 
+void Program::SayUnmuted(bool wasMuted) {
+  if (wasMuted && !session_->balance().Muted()) announcer_.Say(QStringLiteral("sound on"));
+}
+
 void Program::Act(KeyAction action) {
   Session& session = *session_;
   const auto Guarded = [&session](const std::function<void()>& handler) { session.Guarded(handler); };
@@ -120,13 +124,17 @@ void Program::Act(KeyAction action) {
     case KeyAction::VolumeDown:
       // Said also when the field stands at its limit and nothing changed.
       return Guarded([this, action] {
+        const bool wasMuted = session_->balance().Muted();
         panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps);
+        SayUnmuted(wasMuted);
         announcer_.Say(VolumeWords(panel.DDSpinEdit1.Value(), panel.DDSpinEdit1.settings().maximum), Topic::Volume);
       });
     case KeyAction::BalanceLeft:
     case KeyAction::BalanceRight:
       return Guarded([this, action] {
+        const bool wasMuted = session_->balance().Muted();
         panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
+        SayUnmuted(wasMuted);
         announcer_.Say(BalanceWords(panel.ScrollBar1.Position(), panel.ScrollBar1.Max()), Topic::Balance);
       });
     case KeyAction::Mute:

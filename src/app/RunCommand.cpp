@@ -117,14 +117,16 @@ constexpr char kHelp[] =
     "played, each with band, MaxCol, MinCol, L1, R1, L2, R2, se1LLev, se1RLev,\n"
     "se2LLev, se2RLev, seLfreq, seRfreq. Errors also go to stderr.\n"
     "A key gives the line of what it did: \"start\", \"stop\" or \"once\" as above, and\n"
-    "\"mode\" (next or previous mode), \"volume\", \"balance\", \"mute\" and \"speech\",\n"
-    "which carry, instead of the analysis, the settings after the key:\n"
+    "\"mode\" (next or previous mode), \"volume\", \"balance\", \"mute\", \"speech\",\n"
+    "\"speech_rate\", \"speech_volume\", \"explain\", \"latency\", \"introduction\" and\n"
+    "\"quit\", which carry, instead of the analysis, the settings after the key:\n"
     "\"DDSpinEdit1\" (the volume field), \"ScrollBar1\", \"volume\" [left, right],\n"
     "\"muted\" and \"speech\" (true or false).\n"
     "\n"
     "Exit status: 0 all went well (also when the quit key ended it), 1 a handler\n"
-    "ended with an error, the sound could not be played (no sound server, or it\n"
-    "failed during the run, which ends it), the WAV file or the output could not\n"
+    "ended with an error, a run of ticks could not play its sound (no sound\n"
+    "server, or it failed during the run, which ends it; a --forever run waits\n"
+    "for the sound server instead), the WAV file or the output could not\n"
     "be written, 2 bad usage or an input device that cannot be read, 128 + the\n"
     "signal when interrupted, 141 when the reader of the output left.\n";
 
@@ -262,15 +264,22 @@ class EventLines {
   int failure_ = 0;  // errno of the failed write
 };
 
-// The event of the line a key that changes a setting gives; null for other keys.
+// The event of the line a key gives when it is no start, stop or once: the
+// settings after it follow; null for keys that do nothing here.
 const char* SettingEvent(KeyAction action) {
   constexpr struct {
     KeyAction action;
     const char* event;
   } kEvents[] = {
-      {KeyAction::NextMode, "mode"},         {KeyAction::PreviousMode, "mode"},  {KeyAction::VolumeUp, "volume"},
-      {KeyAction::VolumeDown, "volume"},     {KeyAction::BalanceLeft, "balance"}, {KeyAction::BalanceRight, "balance"},
-      {KeyAction::Mute, "mute"},             {KeyAction::ToggleSpeech, "speech"},
+      {KeyAction::NextMode, "mode"},           {KeyAction::PreviousMode, "mode"},
+      {KeyAction::VolumeUp, "volume"},         {KeyAction::VolumeDown, "volume"},
+      {KeyAction::BalanceLeft, "balance"},     {KeyAction::BalanceRight, "balance"},
+      {KeyAction::Mute, "mute"},               {KeyAction::ToggleSpeech, "speech"},
+      {KeyAction::Explain, "explain"},         {KeyAction::SpeakLatency, "latency"},
+      {KeyAction::HeadphoneCheck, "introduction"},
+      {KeyAction::SpeechSlower, "speech_rate"}, {KeyAction::SpeechFaster, "speech_rate"},
+      {KeyAction::SpeechQuieter, "speech_volume"}, {KeyAction::SpeechLouder, "speech_volume"},
+      {KeyAction::Quit, "quit"},
   };
   for (const auto& entry : kEvents)
     if (entry.action == action) return entry.event;

@@ -37,7 +37,7 @@ namespace earsight {
 // No server, a server that went away (the stream closed under it) or one that
 // stops taking sound (frozen: its buffer stays full) is a failure, told by
 // Failure until sound plays again. The stall limits are far above any
-// scheduling delay, since a failure ends a headless run. Meanwhile the audio
+// scheduling delay, since a failure is told to the user. Meanwhile the audio
 // thread goes on rendering at the pace of the clock and drops the sound, so
 // voices play out and nothing waits for them forever; a frozen server that
 // takes sound again is fed again.

@@ -988,6 +988,32 @@ TEST_F(KeyedRun, TheTerminalsKeysDriveTheRun) {
   ::close(slave);
 }
 
+// Every key that does something here says so in a line of its own, with the
+// settings after it: the voice's keys, the explanation, the latency, the
+// introduction and quit too.
+TEST_F(KeyedRun, EveryKeyGivesItsLine) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+  Start(Args());
+  Await("start");
+  const struct {
+    const char* key;
+    const char* event;
+  } keys[] = {{"e", "explain"},       {"l", "latency"},       {"[", "speech_rate"}, {"]", "speech_rate"},
+              {"9", "speech_volume"}, {"0", "speech_volume"}, {"s", "speech"},      {"h", "introduction"},
+              {"q", "quit"}};
+  for (const auto& k : keys) {
+    ASSERT_EQ(::write(master, k.key, 1), 1);
+    const QJsonObject line = Await(k.event);
+    EXPECT_TRUE(line.contains(QLatin1String("DDSpinEdit1"))) << k.key << ": the settings after the key";
+    EXPECT_TRUE(line[QLatin1String("speech")].isBool()) << k.key;
+  }
+  ExpectQuitCleanly();
+  ::close(master);
+  ::close(slave);
+}
+
 // A screen-off run switched by key from the birds into a tram mode plays the
 // tram sound from then on, round and round, until it is quit.
 TEST_F(KeyedRun, ATramModeEnteredByKeyIsHeardUntilTheEnd) {

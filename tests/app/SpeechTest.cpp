@@ -165,7 +165,7 @@ TEST_F(Speech, KeysAnnounceWhatTheyChangedAlsoWithSpeechOff) {
     bool muted;
   } rows[] = {
       {KeyAction::VolumeUp, "volume at maximum", false},
-      {KeyAction::VolumeDown, "volume 63535", false},
+      {KeyAction::VolumeDown, "volume 97 percent", false},
       {KeyAction::Mute, "muted", true},
       {KeyAction::Mute, "sound on", false},
       {KeyAction::BalanceRight, "balance 60 of 100", false},
@@ -182,6 +182,24 @@ TEST_F(Speech, KeysAnnounceWhatTheyChangedAlsoWithSpeechOff) {
       EXPECT_EQ(notice->text(), QLatin1String(row.words));
       EXPECT_EQ(status->text().startsWith(QLatin1String("Sound muted (Ctrl+M brings it back).")), row.muted) << row.words;
     }
+  }
+}
+
+// A volume or balance key that ends muting says so first: the next mute key
+// would otherwise say "muted" over a silence the user thought was still there.
+TEST_F(Speech, AKeyThatEndsMutingSaysSo) {
+  for (KeyAction key : {KeyAction::BalanceRight, KeyAction::VolumeDown}) {
+    program.Act(KeyAction::Mute);
+    ASSERT_TRUE(program.session().balance().Muted());
+    speaker.log.clear();
+    program.Act(key);
+    const QStringList said = speaker.Said();
+    ASSERT_EQ(said.size(), 2) << said.join(QLatin1String(" | ")).toStdString();
+    EXPECT_EQ(said[0], QStringLiteral("sound on"));
+    EXPECT_FALSE(program.session().balance().Muted());
+    speaker.log.clear();
+    program.Act(key);  // no longer muted: nothing more to say about it
+    EXPECT_EQ(speaker.Said().size(), 1);
   }
 }
 
@@ -331,7 +349,7 @@ TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
 TEST_F(PacedSpeech, NothingIsSaidUntilTheSweepsLastPulseHasPlayed) {
   ASSERT_EQ(program.panel.AnalysisMode(), 3);
   program.Act(KeyAction::VolumeDown);
-  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 63535")}) << "no sweep yet";
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 97 percent")}) << "no sweep yet";
 
   speaker.log.clear();
   std::vector<bool> pulsesLeftAtSay;
@@ -351,7 +369,7 @@ TEST_F(PacedSpeech, NothingIsSaidUntilTheSweepsLastPulseHasPlayed) {
       [&] { return !speaker.Said().isEmpty() && speaker.Said().last().startsWith(QLatin1String("band 1, strongest edge")); },
       10000));
   EXPECT_EQ(speaker.Said().mid(0, speaker.Said().size() - 1),
-            (QStringList{QStringLiteral("balance 60 of 100"), QStringLiteral("volume 59535")}));
+            (QStringList{QStringLiteral("balance 60 of 100"), QStringLiteral("volume 91 percent")}));
   EXPECT_EQ(pulsesLeftAtSay, std::vector<bool>(speaker.Said().size(), false));
 
   // A tram mode: the tram sound plays on, and speech is not held for it.
@@ -361,7 +379,7 @@ TEST_F(PacedSpeech, NothingIsSaidUntilTheSweepsLastPulseHasPlayed) {
   ASSERT_TRUE(program.session().tram().IsPlaying());
   speaker.log.clear();
   program.Act(KeyAction::VolumeUp);
-  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 61535")});
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 94 percent")});
 }
 
 // A speech engine without a voice (here one that lost it, as an engine whose
@@ -559,7 +577,8 @@ TEST(CueWords, VolumeAndBalanceNameTheirLimits) {
   const struct {
     double volume;
     const char* words;
-  } volumes[] = {{65535, "volume at maximum"}, {0, "volume at 0, silent"}, {2000, "volume 2000"}};
+  } volumes[] = {{65535, "volume at maximum"}, {0, "volume at 0, silent"}, {2000, "volume 3 percent"},
+                 {100, "volume 1 percent"}, {65500, "volume 99 percent"}, {32768, "volume 50 percent"}};
   for (const auto& row : volumes) EXPECT_EQ(VolumeWords(row.volume, 65535).toStdString(), row.words);
   const struct {
     int position;

@@ -440,7 +440,7 @@ def check_keys(checks, log, window):
     checks.expect(ok, "Alt+Up at the top is announced: %r" % heard)
     mark = log.mark()
     press("Down", "alt")
-    ok, heard = wait_for_notice(log, mark, r"volume 63535")
+    ok, heard = wait_for_notice(log, mark, r"volume 97 percent")
     checks.expect(ok, "Alt+Down is announced: %r" % heard)
     checks.expect(value_of(volume) == 63535, "the volume went down a step")
     checks.expect(any("value" in kind and source == volume for kind, source, _, _ in log.since(mark)),
