@@ -166,6 +166,7 @@ void GstCaptureDriver::Connect(int driver) {
   driverIndex_ = driver;
   state_ = SourceState::Starting;
   lossTold_ = false;
+  videoLoops_ = false;
   firstGrabDone_ = false;
   previewed_ = 0;
   StartStream();
@@ -300,7 +301,10 @@ void GstCaptureDriver::OnFirstFrame(uint64_t stream) {
   if (state_ == SourceState::Lost) {
     state_ = SourceState::Live;
     retryTimer_.stop();
-    if (std::exchange(lossTold_, false)) emit sourceRecovered();
+    if (std::exchange(lossTold_, false)) {
+      if (lossCause_ == LossCause::Ended && source_.kind == CaptureSource::Kind::Media) videoLoops_ = true;
+      emit sourceRecovered();
+    }
   }
   if (firstFrameWait_ != nullptr) firstFrameWait_->quit();
 }
@@ -329,7 +333,9 @@ void GstCaptureDriver::Lose(LossCause cause, const QString& why, bool retry) {
   if (firstFrameWait_ != nullptr) firstFrameWait_->quit();
   if (retry) RetryLater();
   else retryTimer_.stop();
-  if (trying || std::exchange(lossTold_, true)) return;
+  // A video whose end was told, and that came back, loops from then on
+  // without news at each end.
+  if (trying || (cause == LossCause::Ended && videoLoops_) || std::exchange(lossTold_, true)) return;
   lossCause_ = cause;
   emit sourceLost(why);
 }

@@ -27,7 +27,8 @@ namespace earsight {
 // (sourceLost); the grabs then return 0, so the caller falls back to its file.
 // It is tried again after a short pause, each try given staleFrameMs to bring
 // its first frame, and told again when its frames come back (sourceRecovered):
-// a source that returns is seen within a second or two. Only a source that
+// a source that returns is seen within a second or two. A video plays again
+// from its start; after its first end is told, it loops without news. Only a source that
 // can never work (a pipeline that cannot be made, no GStreamer) is left ended.
 class GstCaptureDriver : public QObject, public CaptureDriver {
   Q_OBJECT
@@ -123,6 +124,7 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   uint64_t streams_ = 0;  // pipelines made; tells old news from current
   SourceState state_ = SourceState::Disconnected;
   bool lossTold_ = false;
+  bool videoLoops_ = false;  // the video's end was told and it played again
   LossCause lossCause_ = LossCause::Failed;
   bool firstGrabDone_ = false;
   // Set while a grab waits for the first frame, so that a failing source ends the wait.

@@ -421,19 +421,18 @@ INSTANTIATE_TEST_SUITE_P(Sources, LiveRun, ::testing::ValuesIn(LiveSources()), L
 
 // The demo video plays at its own pace; its end is told once, the ticks meanwhile
 // analyse the fallback frame, and it plays again from its start, told back once.
+// The run outlasts it twice.
 TEST_F(RunCommand, AVideoThatEndsIsToldOnceAndPlaysAgain) {
   const Result result = Run(QStringList{QStringLiteral("--source"), kDemo, QStringLiteral("--mode"), QStringLiteral("0"),
                                         QStringLiteral("--ticks"), QStringLiteral("30"), QStringLiteral("--time-step"),
                                         QStringLiteral("400"), QStringLiteral("--audio-out"), File("ended.wav")} +
                             Snapshots());
   ASSERT_EQ(result.status, 0) << result.err.toStdString();
-  // Each end told once, each followed by its return, as often as the run outlasts the video.
-  const QStringList told = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  ASSERT_GE(told.size(), 2) << result.err.toStdString();
-  for (qsizetype i = 0; i < told.size(); ++i)
-    EXPECT_EQ(told[i], i % 2 == 0 ? QStringLiteral("earsight run: source lost (the video ended); analysing the fallback frame")
-                                  : QStringLiteral("earsight run: source is back"))
-        << i;
+  // Its first end told, then its return; from then on it loops without news,
+  // however often the run outlasts it.
+  EXPECT_EQ(result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            (QStringList{QStringLiteral("earsight run: source lost (the video ended); analysing the fallback frame"),
+                         QStringLiteral("earsight run: source is back")}));
   const std::vector<QJsonObject> ticks = result.Ticks();
   ASSERT_EQ(ticks.size(), 30u);
   EXPECT_FALSE(Fallback(ticks.front()));

@@ -147,7 +147,11 @@ TEST(GstCaptureDriver, ASourceThatEndsIsToldOnceAndComesBackSoon) {
     std::printf("[ figure ] %s back %lld ms after its end was told\n", qPrintable(c.says), back.elapsed());
     EXPECT_LE(back.elapsed(), 3000);
     EXPECT_EQ(d.driver.Grab(), 1);
-    EXPECT_EQ(d.lost.count(), 1);
+    // It ends again a second later: a pipeline's end is news each time (it may
+    // be a phone's), a video that loops is not.
+    const bool isVideo = c.source == video;
+    ASSERT_EQ(SpinUntil([&] { return d.lost.count() > 1; }, 3000), !isVideo);
+    EXPECT_EQ(d.recovered.count(), 1);
   }
 }
 
