@@ -92,8 +92,8 @@ void SoundServerConnection::AskForOutput() {
 
 void SoundServerConnection::OpenStream(int64_t bufferBytes) {
   CloseStream();
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(kSampleRate), static_cast<uint8_t>(kChannels)};
-  stream_ = context_ != nullptr ? pa_stream_new(context_, "sound cues", &spec, nullptr) : nullptr;
+  const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<uint32_t>(kSampleRate), static_cast<uint8_t>(kChannels)};
+  stream_ = context_ != nullptr ? pa_stream_new(context_, "sound cues", &format, nullptr) : nullptr;
   if (stream_ == nullptr) {
     error_ = context_ != nullptr ? pa_context_errno(context_) : PA_ERR_BADSTATE;
     streamPhase_ = StreamPhase::Failed;
