@@ -10,9 +10,32 @@ QString TramWords(int leftLevel, int rightLevel, int barPosition, int barMax) {
   const double total = static_cast<double>(leftLevel) + rightLevel;
   const double right = total > 0 ? rightLevel / total : (barMax > 0 ? static_cast<double>(barPosition) / barMax : 0.5);
   const int percent = static_cast<int>(std::lround(right * 100));
+  // The side first, then how much of the sound is on it: a share, which
+  // cannot be taken for a position.
   if (percent == 50) return QStringLiteral("tram in the middle");
-  if (percent > 50) return QStringLiteral("tram %1 percent right").arg(percent);
-  return QStringLiteral("tram %1 percent left").arg(100 - percent);
+  if (percent > 50) return QStringLiteral("tram on the right, %1 percent").arg(percent);
+  return QStringLiteral("tram on the left, %1 percent").arg(100 - percent);
+}
+
+QString BirdSummaryWords(const std::vector<BirdBand>& bands, int maxX) {
+  if (bands.empty()) return QStringLiteral("no bird cue yet");
+  // Neighbouring bands on the same side are said together: a few seconds for
+  // the whole picture.
+  const auto side = [maxX](const BirdBand& band) {
+    const double share = maxX > 0 ? static_cast<double>(band.MaxCol) / maxX : 0;
+    return share < 0.4 ? QStringLiteral("left") : share > 0.6 ? QStringLiteral("right") : QStringLiteral("middle");
+  };
+  QStringList parts;
+  for (size_t first = 0; first < bands.size();) {
+    size_t last = first;
+    while (last + 1 < bands.size() && side(bands[last + 1]) == side(bands[first]) &&
+           bands[last + 1].band == bands[last].band + 1)
+      ++last;
+    parts << (first == last ? QStringLiteral("band %1 %2").arg(bands[first].band).arg(side(bands[first]))
+                            : QStringLiteral("bands %1 to %2 %3").arg(bands[first].band).arg(bands[last].band).arg(side(bands[first])));
+    first = last + 1;
+  }
+  return QStringLiteral("edges: ") + parts.join(QStringLiteral(", ")) + QStringLiteral(". Again for each band.");
 }
 
 QString BirdWords(const std::vector<BirdBand>& bands, int maxX) {

@@ -15,6 +15,9 @@ QString TramWords(int leftLevel, int rightLevel, int barPosition, int barMax);
 // The bird mode: each band's strongest edge, as a share of the frame's width
 // from the left. maxX is the last column.
 QString BirdWords(const std::vector<BirdBand>& bands, int maxX);
+// The same in a few seconds: each run of neighbouring bands on one side, by
+// thirds of the width ("bands 1 to 3 left").
+QString BirdSummaryWords(const std::vector<BirdBand>& bands, int maxX);
 // The analysis mode as it is announced when it changes; -1 is a typed text.
 QString ModeWords(int mode, const QString& item);
 QString LatencyWords(double medianMs, int count);

@@ -24,8 +24,8 @@ void FliteSpeaker::Say(const QString& text) {
   {
     const std::lock_guard lock(mutex_);
     texts_.push_back(text);
+    ++unplayed_;
   }
-  ++said_;
   wake_.notify_one();
 }
 
@@ -36,14 +36,30 @@ void FliteSpeaker::Synthesize() {
     if (ending_) return;
     const QString text = texts_.front();
     texts_.pop_front();
+    const uint64_t cuts = cuts_;
     lock.unlock();
     std::vector<int16_t> samples = synthesizer_->Speak(text, rate_.load());
     lock.lock();
     // Every slot holds a text not yet played: wait for one to be played.
-    while (!ending_ && !voice_.Queue(std::move(samples))) {
+    while (!ending_ && cuts == cuts_ && !voice_.Queue(std::move(samples))) {
       wake_.wait_for(lock, std::chrono::milliseconds(20));
     }
+    // Cut meanwhile, the text was counted off by the cut.
+    if (cuts == cuts_) --unplayed_;
   }
+}
+
+void FliteSpeaker::Cut() {
+  {
+    const std::lock_guard lock(mutex_);
+    // The waiting texts, and the one being made unless it was queued already.
+    ++cuts_;
+    texts_.clear();
+    unplayed_.store(0);
+    // Under the lock, as the queueing is: a text said after the cut is never cut.
+    voice_.Cut();
+  }
+  wake_.notify_one();
 }
 
 }  // namespace earsight

@@ -33,7 +33,9 @@ class FliteSpeaker : public Speaker {
   void SetRate(double rate) override { rate_.store(rate); }
   void SetVolume(double volume) override { voice_.SetLevel(volume); }
   bool HasVoice() const override { return synthesizer_ != nullptr; }
-  bool Busy() const override { return voice_.Played() < said_; }
+  bool Busy() const override { return unplayed_.load() > 0 || voice_.Played() < voice_.Queued(); }
+  void Cut() override;
+  bool Sounding() const override { return voice_.Sounding(); }
 
  private:
   void Synthesize();  // the synthesis thread
@@ -42,7 +44,9 @@ class FliteSpeaker : public Speaker {
   FliteSynthesizer* const synthesizer_;
   SpeechVoice voice_;
   std::atomic<double> rate_{0};
-  uint64_t said_ = 0;  // texts taken by Say
+  // Texts taken by Say and not yet queued to the voice nor cut.
+  std::atomic<int> unplayed_{0};
+  uint64_t cuts_ = 0;  // a text made before the latest cut is dropped
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<QString> texts_;  // waiting to be made into speech

@@ -22,6 +22,7 @@ namespace {
 // as long).
 cst_voice* voice = nullptr;
 std::mutex turns;
+constexpr float kSpeechPeak = 0.89F;  // -1 dB of full scale
 
 struct WaveDeleter {
   void operator()(cst_wave* wave) const { delete_wave(wave); }
@@ -60,6 +61,15 @@ std::vector<int16_t> FliteSynthesizer::Speak(const QString& text, double rate) {
   data.output_frames = static_cast<long>(out.size());
   data.src_ratio = ratio;
   if (src_simple(&data, SRC_SINC_FASTEST, 1) != 0) return {};
+  // Each text brought to a peak just under full scale (at most eight times
+  // louder): the voice comes out well below it, and must carry over the cues.
+  const auto made = out.begin() + data.output_frames_gen;
+  float peak = 0;
+  for (auto sample = out.begin(); sample != made; ++sample) peak = std::max(peak, std::abs(*sample));
+  if (peak > 0) {
+    const float gain = std::min(kSpeechPeak / peak, 8.0F);
+    std::transform(out.begin(), made, out.begin(), [gain](float sample) { return sample * gain; });
+  }
   std::vector<int16_t> samples(static_cast<size_t>(data.output_frames_gen));
   src_float_to_short_array(out.data(), samples.data(), static_cast<int>(samples.size()));
   return samples;

@@ -45,6 +45,15 @@ std::vector<CheckStep> IntroductionSteps() {
   return steps;
 }
 
+std::vector<CheckStep> FirstStartSteps() {
+  return {
+      {QStringLiteral("earsight. Any key skips this.")},
+      {QStringLiteral("tram sound, left"), CheckStep::Sound::TramLeft},
+      {QStringLiteral("tram sound, right"), CheckStep::Sound::TramRight},
+      {QStringLiteral("h, the whole introduction. Question mark, the keys.")},
+  };
+}
+
 HeadphoneCheck::HeadphoneCheck(Session& session, Announcer& announcer, std::function<void()> finished)
     : session_(session),
       announcer_(announcer),
@@ -64,8 +73,9 @@ HeadphoneCheck::HeadphoneCheck(Session& session, Announcer& announcer, std::func
   });
 }
 
-void HeadphoneCheck::Start() {
+void HeadphoneCheck::Start(CheckLength length) {
   if (Running()) return;
+  steps_ = length == CheckLength::FirstStart ? FirstStartSteps() : IntroductionSteps();
   // Nothing else sounds meanwhile.
   resumeRun_ = session_.State().run == RunState::Repeating;
   if (resumeRun_) session_.Guarded([this] { session_.Button1Click(); });
@@ -75,8 +85,9 @@ void HeadphoneCheck::Start() {
   next_ = 0;
   soundPending_ = false;
   unheard_ = false;
+  // Begun from the watch, not here: a key that starts it has its own words
+  // said first, apart from the check's.
   watch_.start();
-  Advance();
 }
 
 void HeadphoneCheck::Advance() {
@@ -136,6 +147,17 @@ void HeadphoneCheck::EndSound() {
     session_.volume().SetWord(userVolume_);
   }
   playing_ = CheckStep::Sound::None;
+}
+
+void HeadphoneCheck::Skip() {
+  if (!Running()) return;
+  announcer_.Silence();
+  if (playing_ == CheckStep::Sound::BirdPulse) session_.generatorVoice().DropWaitingPulses();
+  EndSound();
+  soundPending_ = false;
+  // Not heard through, but the user chose to go on: the next start does not
+  // hold them again, and the key gives it whenever they want it.
+  Finish();
 }
 
 void HeadphoneCheck::Finish() {

@@ -24,12 +24,17 @@ struct CheckStep {
 // sound on the left, then on the right, then the seven bird bands from the top
 // to the bottom, each named before it sounds.
 std::vector<CheckStep> IntroductionSteps();
+// A first start's check, short enough that the first cue comes within ten
+// seconds: the tram sound on each side, and the way to the rest.
+std::vector<CheckStep> FirstStartSteps();
+
+enum class CheckLength { FirstStart, Whole };
 
 // Plays the steps in turn on the session's output, each sound only once its
 // words have been said and each text only once the sound before it has ended,
 // so that speech is never over a sound. A repeating run or a playing tram
 // sound is stopped first, a run started during the check is held, and the run
-// goes on after the check.
+// goes on after the check. A key skips what is left of it.
 class HeadphoneCheck {
  public:
   // 1.5 s of the tram sound on each side.
@@ -38,8 +43,11 @@ class HeadphoneCheck {
   // finished: the last step has played to a working output (a check that
   // played while the sound output was down was not heard, and is not done).
   HeadphoneCheck(Session& session, Announcer& announcer, std::function<void()> finished);
-  void Start();
+  void Start(CheckLength length = CheckLength::Whole);
   bool Running() const { return next_ >= 0; }
+  // Ends the check where it stands: its words and sound cut, the run going
+  // on. Skipped, it counts as given.
+  void Skip();
 
  private:
   void Advance();
@@ -52,7 +60,7 @@ class HeadphoneCheck {
   Announcer& announcer_;
   std::function<void()> finished_;
   CuePreparation cues_;  // the tram sound and the pulses' generator settings, as the cues make them
-  std::vector<CheckStep> steps_ = IntroductionSteps();
+  std::vector<CheckStep> steps_;
   int next_ = -1;  // the step to begin next; -1 when not running
   CheckStep::Sound playing_ = CheckStep::Sound::None;
   bool soundPending_ = false;  // the current step's words said, its sound not yet started

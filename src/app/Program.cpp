@@ -118,10 +118,16 @@ void Program::WireSession(const ProgramOptions& options) {
   headphoneCheck_ = std::make_unique<HeadphoneCheck>(*session_, announcer_, [this] {
     keptSettings.Change([](Settings& settings) { settings.introductionGiven = true; });
   });
-  // No speech over the pulses, which play on after the sweep returns.
+  // No speech over the pulses, which play on after the sweep returns, and no
+  // pulses over speech: what is said is heard in one piece.
   QObject::connect(session, &Session::sweepBegan, [this] { announcer_.SweepBegan(); });
   QObject::connect(session, &Session::sweepPlayedOut, [this] { announcer_.SweepEnded(); });
-  announcer_.SetNotice([this](const QString& text) { form1->ShowNotice(text); });
+  announcer_.SetSweepCut([session] { session->CutSweep(); });
+  session->SetSweepHold([this] { return announcer_.Holding() || ScreenReaderSpeaking(); });
+  announcer_.SetNotice([this](const QString& text) {
+    form1->ShowNotice(text);
+    HoldForScreenReader(text);
+  });
   // A screen reader reads the error's message box itself.
   QObject::connect(session, &Session::errorRaised,
                    [this](const QString& message) { announcer_.Say(SpokenError(message), Topic::Error, Reach::VoiceOnly); });
@@ -138,7 +144,28 @@ void Program::WireSession(const ProgramOptions& options) {
   });
 }
 
-void Program::Show() { form1->show(); }
+void Program::Show() {
+  // A screen reader matters where there are windows for it to read.
+  if (!screenReader_) {
+    screenReader_ = std::make_unique<ScreenReaderWatch>();
+    QObject::connect(screenReader_.get(), &ScreenReaderWatch::activeChanged, form1, [this] { ChooseVoice(); });
+    ChooseVoice();
+  }
+  form1->show();
+}
+
+void Program::ChooseVoice() {
+  const bool reader = screenReader_ != nullptr && screenReader_->Active();
+  announcer_.SetVoiceForNotices(!reader || LoadProfile(profile_).voiceWithScreenReader);
+}
+
+void Program::HoldForScreenReader(const QString& text) {
+  if (screenReader_ == nullptr || !screenReader_->Active()) return;
+  // About 14 characters a second at a screen reader's usual rate, and a
+  // moment to begin.
+  const auto speaking = std::chrono::milliseconds(300 + 70 * text.size());
+  screenReaderSpeaksUntil_ = std::max(screenReaderSpeaksUntil_, std::chrono::steady_clock::now() + speaking);
+}
 
 void Program::Button3Click() {
   form2->show();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Announcer.h"
@@ -13,6 +15,7 @@
 #include "Speaker.h"
 #include "audio/TwoToneSignal.h"
 #include "platform/GstCaptureDriver.h"
+#include "platform/ScreenReaderWatch.h"
 #include "session/Session.h"
 #include "ui/AnalysisPresenter.h"
 
@@ -70,12 +73,19 @@ class Program {
   // given: for the start of screen-off use (the windows do not call it).
   void FirstRunCheck();
   bool CheckRunning() const { return headphoneCheck_->Running(); }
+  // Ends the introduction where it stands (a key does it too).
+  void SkipCheck() { headphoneCheck_->Skip(); }
   // The explain key's text: the last cue in words.
-  QString ExplainLastCue() const;
+  // In full: each band of a bird sweep; else in a few seconds.
+  QString ExplainLastCue(bool full = true) const;
   // The program's own capture driver; null when options replaced it.
   GstCaptureDriver* captureDriver() { return ownDriver_.get(); }
   // Whether announcements are spoken now (the speech key turns them on and off).
   bool Speaking() const { return announcer_.Enabled(); }
+  // Stops what the voice says at once (a key that only silences).
+  void Silence() { announcer_.Silence(); }
+  // Whether the own voice leaves the announcements to a running screen reader now.
+  bool LeavingSpeechToScreenReader() const { return !announcer_.VoiceForNotices(); }
 
   // What the main window's closing and the quit key end: the application's
   // event loop when null.
@@ -84,6 +94,7 @@ class Program {
  private:
   // A key that ended muting says so before what it changed.
   void SayUnmuted(bool wasMuted);
+  void Perform(KeyAction action, bool repeated);
   std::unique_ptr<MessageSink> ownMessages_;
   std::unique_ptr<AudioBackend> ownBackend_;
   std::unique_ptr<GstCaptureDriver> ownDriver_;
@@ -110,6 +121,13 @@ class Program {
   void SayCaptionChanges();
   void FillCameraMenu();
   void SpeechOn();
+  // The own voice speaks announcements unless a screen reader runs and the
+  // profile leaves them to it.
+  void ChooseVoice();
+  // While a screen reader reads a notice, no sweep plays under it: how long
+  // it takes is not told, so it is judged from the text's length.
+  void HoldForScreenReader(const QString& text);
+  bool ScreenReaderSpeaking() const { return std::chrono::steady_clock::now() < screenReaderSpeaksUntil_; }
   // A key of the voice's rate or volume: the profile keeps the new value.
   void ChangeVoice(KeyAction action);
   void VoiceAsSet(const Settings& settings);
@@ -121,6 +139,9 @@ class Program {
   QString profile_;  // the settings in use
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line
+  std::unique_ptr<ScreenReaderWatch> screenReader_;  // while the windows are shown
+  std::chrono::steady_clock::time_point screenReaderSpeaksUntil_{};
+  std::optional<KeyAction> lastAction_;  // the explain key says more the second time
   struct {
     QString once, play;
   } shownCaptions_{QStringLiteral("Once"), QStringLiteral("Play")};

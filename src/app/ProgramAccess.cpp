@@ -57,11 +57,12 @@ void Program::WireAccess(const ProgramOptions&) {
                    {KeyAction::Once, KeyAction::StartStop, KeyAction::NextMode, KeyAction::PreviousMode,
                     KeyAction::VolumeUp, KeyAction::VolumeDown, KeyAction::BalanceLeft, KeyAction::BalanceRight,
                     KeyAction::Mute, KeyAction::OpenGenerator, KeyAction::GeneratorPlay, KeyAction::Explain,
-                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech, KeyAction::HeadphoneCheck},
+                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech, KeyAction::VoiceWithScreenReader,
+                    KeyAction::HeadphoneCheck},
                    act);
   InstallShortcuts(form2,
                    {KeyAction::GeneratorPlay, KeyAction::CloseGenerator, KeyAction::Mute, KeyAction::Explain,
-                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech},
+                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech, KeyAction::VoiceWithScreenReader},
                    act);
 
   auto* menu = new QMenu(form1->CameraButton());
@@ -104,6 +105,18 @@ void Program::SayUnmuted(bool wasMuted) {
 }
 
 void Program::Act(KeyAction action) {
+  // A key cuts what is being said, as with a screen reader (which stops on a
+  // key by itself), and what it does is said as one text.
+  const ActionScope scope(announcer_);
+  screenReaderSpeaksUntil_ = {};
+  const bool repeated = lastAction_ == action;
+  lastAction_ = action;
+  // Any key skips the introduction, and then does what it does.
+  if (action != KeyAction::Quit) headphoneCheck_->Skip();
+  Perform(action, repeated);
+}
+
+void Program::Perform(KeyAction action, bool repeated) {
   Session& session = *session_;
   const auto Guarded = [&session](const std::function<void()>& handler) { session.Guarded(handler); };
   switch (action) {
@@ -152,7 +165,8 @@ void Program::Act(KeyAction action) {
       form2->close();  // the window's own close: its handler runs guarded
       return;
     case KeyAction::Explain:
-      announcer_.Say(ExplainLastCue());
+      // A summary first; pressed again, each band.
+      announcer_.Say(ExplainLastCue(repeated));
       return;
     case KeyAction::SpeakLatency:
       announcer_.Say(LatencyWords(latency.Median(), latency.Count()));
@@ -161,6 +175,14 @@ void Program::Act(KeyAction action) {
       if (announcer_.Enabled()) announcer_.SetEnabled(false);
       else SpeechOn();
       return;
+    case KeyAction::VoiceWithScreenReader: {
+      bool with = false;
+      keptSettings.Change([&with](Settings& settings) { with = settings.voiceWithScreenReader = !settings.voiceWithScreenReader; });
+      ChooseVoice();
+      announcer_.Say(with ? QStringLiteral("own voice also with a screen reader")
+                          : QStringLiteral("own voice quiet while a screen reader runs"));
+      return;
+    }
     case KeyAction::SpeechSlower:
     case KeyAction::SpeechFaster:
     case KeyAction::SpeechQuieter:
@@ -201,7 +223,7 @@ void Program::ChangeVoice(KeyAction action) {
 }
 
 void Program::FirstRunCheck() {
-  if (!LoadProfile(profile_).introductionGiven) headphoneCheck_->Start();
+  if (!LoadProfile(profile_).introductionGiven) headphoneCheck_->Start(CheckLength::FirstStart);
 }
 
 void Program::SayCaptionChanges() {
@@ -216,9 +238,10 @@ void Program::SayCaptionChanges() {
   shownCaptions_ = {once, play.Caption()};
 }
 
-QString Program::ExplainLastCue() const {
+QString Program::ExplainLastCue(bool full) const {
   const AnalysisMode mode = session_->Mode();
-  if (mode == AnalysisMode::Birds) return BirdWords(lastBands, session_->unit().MaxX);
+  if (mode == AnalysisMode::Birds)
+    return full ? BirdWords(lastBands, session_->unit().MaxX) : BirdSummaryWords(lastBands, session_->unit().MaxX);
   if (mode == AnalysisMode::None) return ModeWords(ModeIndex(mode), QString());
   return TramWords(volume.Left(), volume.Right(), panel.ScrollBar1.Position(), panel.ScrollBar1.Max());
 }

@@ -422,6 +422,12 @@ class Run {
         break;
     }
     Forget();
+    // A key during the introduction skips it first; its line says so.
+    if (program_.CheckRunning() && action != KeyAction::Quit) {
+      program_.SkipCheck();
+      Report("introduction_skipped", 0, Line::Settings);
+      Forget();
+    }
     program_.Act(action);
     if (!error_.isNull()) failed_ = true;
     // A mode the user chose is kept for the next run; one the command line gave is not.

@@ -186,6 +186,7 @@ Settings SettingsFile::Load(QStringList* warnings) const {
   read.Number("speech/rate", -1, 1, settings.speechRate);
   read.Number("speech/volume", 0, 1, settings.speechVolume);
   read.Flag("speech/introduction_given", settings.introductionGiven);
+  read.Flag("speech/with_screen_reader", settings.voiceWithScreenReader);
   read.Text("capture/source", false, settings.source);
   read.Text("capture/camera", true, settings.camera);
   if (warnings != nullptr) *warnings << said;
@@ -206,7 +207,9 @@ bool SettingsFile::Save(const Settings& settings, QString* error) const {
       << "\n\n[speech]\nenabled=" << (settings.speech ? "true" : "false")
       << "\nrate=" << QString::number(settings.speechRate, 'g', 17)
       << "\nvolume=" << QString::number(settings.speechVolume, 'g', 17)
-      << "\nintroduction_given=" << (settings.introductionGiven ? "true" : "false") << "\n\n[capture]\nsource="
+      << "\nintroduction_given=" << (settings.introductionGiven ? "true" : "false")
+      << "\n# also speak while a screen reader runs (it reads the same announcements)\nwith_screen_reader="
+      << (settings.voiceWithScreenReader ? "true" : "false") << "\n\n[capture]\nsource="
       << Quoted(settings.source) << "\ncamera=" << Quoted(settings.camera) << "\n";
   out.flush();
   QSaveFile file(path_);

@@ -19,6 +19,8 @@ struct Settings {
   QString source = QStringLiteral("camera");  // camera, fallback, a video file or a stream URL
   QString camera;                             // index or name; empty: the first
   bool introductionGiven = false;  // the first screen-off start's introduction played through
+  // The program's voice also says what a running screen reader reads out.
+  bool voiceWithScreenReader = false;
   bool operator==(const Settings&) const = default;
 };
 

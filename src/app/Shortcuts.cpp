@@ -27,6 +27,7 @@ const std::initializer_list<ShortcutEntry> kTable = {
     {KeyAction::Explain, "Ctrl+E", "say the last cue in words"},
     {KeyAction::SpeakLatency, "Ctrl+L", "say the median latency"},
     {KeyAction::ToggleSpeech, "Ctrl+Shift+S", "speech on or off"},
+    {KeyAction::VoiceWithScreenReader, "Ctrl+Shift+V", "the program's own voice also while a screen reader runs, or not"},
     {KeyAction::HeadphoneCheck, "Ctrl+Shift+H", "the introduction and the headphone check"},
 };
 

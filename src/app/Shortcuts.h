@@ -27,6 +27,8 @@ enum class KeyAction {
   Explain,
   SpeakLatency,
   ToggleSpeech,
+  // The program's voice alongside a running screen reader, or leaving it the announcements.
+  VoiceWithScreenReader,
   HeadphoneCheck,  // the introduction and the headphone check, again
   // The voice's rate and volume (screen-off use; the profile keeps them).
   SpeechSlower,

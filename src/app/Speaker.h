@@ -19,6 +19,11 @@ class Speaker {
   virtual bool HasVoice() const = 0;
   // A text is being said, or waits to be.
   virtual bool Busy() const = 0;
+  // Stops the text being said, quickly and without a click, and drops those
+  // waiting: a key or a newer announcement goes first, as with a screen reader.
+  virtual void Cut() = 0;
+  // Speech is being heard at this moment (for lowering the cues under it).
+  virtual bool Sounding() const { return Busy(); }
 };
 
 }  // namespace earsight

@@ -77,11 +77,14 @@ void AudioEngine::MixChunk(int16_t* out, int frames) {
   std::fill(mix, mix + words, 0);
   const int64_t at = timeline_.load(std::memory_order_relaxed);
   bool unscaled = false;
+  bool lowered = false;  // as the voices were at the end of the last chunk
   for (const auto& slot : voices_)
     if (Voice* voice = slot.load()) {
       if (voice->FollowsOutputVolume()) voice->MixInto(mix, frames, at);
       else unscaled = true;
+      lowered = lowered || voice->LowersOthers();
     }
+  LowerUnderSpeech(mix, frames, lowered);
   ApplyVolume(out, mix, words, volume_ != nullptr ? volume_->Word() : 0xFFFFFFFFu);
   if (unscaled) {
     std::copy(out, out + words, mix);
@@ -90,6 +93,21 @@ void AudioEngine::MixChunk(int16_t* out, int frames) {
     for (size_t j = 0; j < words; ++j) out[j] = static_cast<int16_t>(std::clamp<int32_t>(mix[j], -32768, 32767));
   }
   timeline_.store(at + frames, std::memory_order_release);
+}
+
+void AudioEngine::LowerUnderSpeech(int32_t* mix, int frames, bool lowered) {
+  const int32_t target = lowered ? kLoweredLevel : 1 << 15;
+  if (cueLevel_ == target) {
+    if (target == 1 << 15) return;  // the usual case: untouched, bit for bit
+    for (int j = 0; j < 2 * frames; ++j) mix[j] = static_cast<int32_t>(int64_t{mix[j]} * target >> 15);
+    return;
+  }
+  constexpr int32_t step = ((1 << 15) - kLoweredLevel) / kLoweringFrames;
+  for (int i = 0; i < frames; ++i) {
+    cueLevel_ = lowered ? std::max(target, cueLevel_ - step) : std::min(target, cueLevel_ + step);
+    mix[2 * i] = static_cast<int32_t>(int64_t{mix[2 * i]} * cueLevel_ >> 15);
+    mix[2 * i + 1] = static_cast<int32_t>(int64_t{mix[2 * i + 1]} * cueLevel_ >> 15);
+  }
 }
 
 }  // namespace earsight

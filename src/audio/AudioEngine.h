@@ -24,6 +24,10 @@ class AudioEngine {
   static constexpr int kMaxVoices = 6;
   // The mix is made in chunks of at most this many frames.
   static constexpr int kChunkFrames = 1024;
+  // Under speech the cues play at a quarter of their level (12 dB lower),
+  // reached and left over 20 ms so that the change makes no click.
+  static constexpr int32_t kLoweredLevel = 1 << 13;  // of 1 << 15
+  static constexpr int kLoweringFrames = 882;
 
   // volume: the word applied to the mix; null plays at full scale.
   AudioEngine(AudioBackend& backend, const WaveVolume* volume);
@@ -60,6 +64,8 @@ class AudioEngine {
 
  private:
   void MixChunk(int16_t* out, int frames);
+  // Scales the cues' sum toward the level that speech asks for.
+  void LowerUnderSpeech(int32_t* mix, int frames, bool lowered);
 
   AudioBackend& backend_;
   const WaveVolume* volume_;
@@ -67,6 +73,7 @@ class AudioEngine {
   std::unique_ptr<int32_t[]> mix_;
   std::atomic<int64_t> timeline_{0};
   std::atomic<bool> rendering_{false};
+  int32_t cueLevel_ = 1 << 15;  // the render's own: the cues' level now
 };
 
 // Scales interleaved stereo samples by the levels of a stereo volume word (left

@@ -37,6 +37,11 @@ class SpeechVoice : public Voice {
   // one has been played.
   bool Queue(std::vector<int16_t>&& samples);
   void SetHeld(bool held) { held_.store(held); }
+  // Ends the text being played (with a short fade) and drops those queued
+  // before this call; texts queued after it play as usual.
+  void Cut() { cutTo_.store(written_.load(std::memory_order_acquire), std::memory_order_release); }
+  // Whether a text is being heard now (not between texts, not held silent).
+  bool Sounding() const { return sounding_.load(std::memory_order_relaxed); }
   // 0..1 of the samples as synthesised.
   void SetLevel(double level);
   // Texts queued since the voice was made, and those played to their end.
@@ -45,6 +50,7 @@ class SpeechVoice : public Voice {
 
   void MixInto(int32_t* mix, int frames, int64_t at) override;
   bool FollowsOutputVolume() const override { return false; }
+  bool LowersOthers() const override { return Sounding(); }
 
  private:
   void Reclaim();
@@ -57,6 +63,8 @@ class SpeechVoice : public Voice {
   std::atomic<uint64_t> played_{0};
   uint64_t reclaimed_ = 0;
   std::atomic<bool> held_{false};
+  std::atomic<uint64_t> cutTo_{0};  // texts below this count are cut
+  std::atomic<bool> sounding_{false};
   std::atomic<int32_t> level_{1 << 15};  // of 1 << 15
   // The render's own: where it stands in the text being played, and the fade.
   size_t position_ = 0;

@@ -27,6 +27,10 @@ class Voice {
   // False for a voice the output volume must not scale (speech): it is added
   // after the volume has been applied to the others' sum.
   virtual bool FollowsOutputVolume() const { return true; }
+
+  // True while the voice is heard and the others (the cues) are to be lowered
+  // under it, as they are under speech.
+  virtual bool LowersOthers() const { return false; }
 };
 
 }  // namespace earsight

@@ -162,6 +162,11 @@ void Session::PrepareCue(CueLength length) { cue_->PrepareCue(ModeIndex(state_.m
 void Session::StopTramSound() { cue_->StopTramSound(); }
 
 void Session::RunSweep(const AnalysisResult& result) {
+  if (sweepHold_ && sweepHold_()) {
+    ++sweepsSkipped_;
+    emit sweepSkipped();
+    return;
+  }
   emit sweepBegan();  // the pulses play on after the sweep returns
   sweepBands_.clear();
   firstPulseQueued_ = false;
@@ -180,6 +185,11 @@ void Session::RunSweep(const AnalysisResult& result) {
     throw;
   }
   issue();
+}
+
+void Session::CutSweep() {
+  waveOut_->DropWaitingPulses();
+  WatchPulsesPlayOut();
 }
 
 void Session::WatchPulsesPlayOut() {

@@ -111,6 +111,15 @@ class Session : public QObject, private AcquisitionSteps {
   Playback& playback() { return *playback_; }
   GeneratorVoice& generatorVoice() { return *generatorVoice_; }
 
+  // While hold says so (the program's voice is speaking), the bird sweeps
+  // that fall due are skipped: the analysis stands, no pulse plays, and the
+  // next sweep after the hold plays as usual.
+  void SetSweepHold(std::function<bool()> hold) { sweepHold_ = std::move(hold); }
+  int64_t SweepsSkipped() const { return sweepsSkipped_; }
+  // Drops the pulses of the playing sweep that have not begun (the one
+  // playing ends as it would); sweepPlayedOut follows once it has.
+  void CutSweep();
+
  signals:
   void frameGrabbed();
   // After every pass, also one that ended with an error.
@@ -123,6 +132,8 @@ class Session : public QObject, private AcquisitionSteps {
   // A sweep's pulses start queueing; they have all played at sweepPlayedOut.
   void sweepBegan();
   void sweepPlayedOut();
+  // A sweep fell due while the hold was on, and did not play.
+  void sweepSkipped();
   void stateChanged(const earsight::SessionState& state);
   void errorRaised(const QString& message);
   // The sound output broke down while playing (the sound server went away or
@@ -179,6 +190,8 @@ class Session : public QObject, private AcquisitionSteps {
   QTimer pulsesWatch_;
   QTimer soundWatch_;
   bool soundFailureTold_ = false;
+  std::function<bool()> sweepHold_;
+  int64_t sweepsSkipped_ = 0;
 };
 
 }  // namespace earsight

@@ -8,7 +8,7 @@
 namespace earsight::testing {
 
 // Records what would be said, and when the voice was held and let go:
-// "say: ...", "pause", "resume". Each text is said at once; the rate and
+// "say: ...", "pause", "resume", "cut". Each text is said at once; the rate and
 // volume last set are kept apart from the log.
 class RecordingSpeaker : public Speaker {
  public:
@@ -22,6 +22,10 @@ class RecordingSpeaker : public Speaker {
   void SetVolume(double value) override { volume = value; }
   bool HasVoice() const override { return voice; }
   bool Busy() const override { return busy; }
+  void Cut() override {
+    log << QStringLiteral("cut");
+    busy = false;
+  }
 
   QStringList Said() const {
     QStringList texts;

@@ -48,6 +48,7 @@ TEST(SettingsFile, EveryFieldComesBackAsSaved) {
        QStringLiteral("line\none\ttab")},
       {3, 300, 0xFFFF0000u, false, -0.5, 1, QStringLiteral("\"quoted\""), QStringLiteral("Камера; # не комментарий")},
       {3, 300, 0xFFFFFFFFu, true, 0, 1, QStringLiteral("camera"), QString(), true},
+      {3, 300, 0xFFFFFFFFu, true, 0, 1, QStringLiteral("camera"), QString(), false, true},
   };
   const SettingsFile file = Profile(QStringLiteral("round-trip"), dir.path());
   for (const Settings& settings : cases) {

@@ -125,7 +125,7 @@ TEST_F(Speech, ExplainSaysWhereTheTramIs) {
   // truncated; and 65535 / (65535 + 4926) = 93%.
   EXPECT_EQ(program.volume.Right(), 65535);
   EXPECT_EQ(program.volume.Left(), 4926);
-  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("tram 93 percent right")});
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("tram on the right, 93 percent")});
 }
 
 TEST_F(Speech, ExplainSaysEachBandsStrongestEdgeAndNothingIsSaidOverThePulses) {
@@ -141,6 +141,11 @@ TEST_F(Speech, ExplainSaysEachBandsStrongestEdgeAndNothingIsSaidOverThePulses) {
   EXPECT_EQ(speaker.log.indexOf(QStringLiteral("resume")), held + 1);
   EXPECT_GT(waveOut.WriteCount(), 0u);
 
+  // A summary first: every band's edge is right of the middle third.
+  speaker.log.clear();
+  program.Act(KeyAction::Explain);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("edges: bands 1 to 7 right. Again for each band.")});
+  // Pressed again, each band.
   speaker.log.clear();
   program.Act(KeyAction::Explain);
   ASSERT_EQ(speaker.Said().size(), 1);
@@ -193,9 +198,10 @@ TEST_F(Speech, AKeyThatEndsMutingSaysSo) {
     ASSERT_TRUE(program.session().balance().Muted());
     speaker.log.clear();
     program.Act(key);
+    // One text for the one key: the unmuting first.
     const QStringList said = speaker.Said();
-    ASSERT_EQ(said.size(), 2) << said.join(QLatin1String(" | ")).toStdString();
-    EXPECT_EQ(said[0], QStringLiteral("sound on"));
+    ASSERT_EQ(said.size(), 1) << said.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(said[0].startsWith(QLatin1String("sound on. "))) << said[0].toStdString();
     EXPECT_FALSE(program.session().balance().Muted());
     speaker.log.clear();
     program.Act(key);  // no longer muted: nothing more to say about it
@@ -343,10 +349,11 @@ TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
   session.Guarded([&] { session.Button1Click(); });
 }
 
-// What comes while a sweep's pulses wait or play is said once the last one has
-// played, in order, a setting's newest value only; outside a sweep, and in a
-// tram mode while the tram sound plays, it is said at once.
-TEST_F(PacedSpeech, NothingIsSaidUntilTheSweepsLastPulseHasPlayed) {
+// Speech and pulses take turns. A key during a sweep drops the pulses that
+// have not begun, and its words come as soon as the sounding one has ended;
+// while the voice speaks, the sweeps that fall due are skipped (counted), and
+// the next one after it plays. In a tram mode the tram sound plays on.
+TEST_F(PacedSpeech, SpeechAndPulsesTakeTurns) {
   ASSERT_EQ(program.panel.AnalysisMode(), 3);
   program.Act(KeyAction::VolumeDown);
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 97 percent")}) << "no sweep yet";
@@ -357,20 +364,33 @@ TEST_F(PacedSpeech, NothingIsSaidUntilTheSweepsLastPulseHasPlayed) {
   program.Act(KeyAction::Once);
   ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   ASSERT_FALSE(program.session().generatorVoice().Idle()) << "the sweep's pulses wait for the output";
+  audio.Pull(256);  // the first pulse sounds
   program.Act(KeyAction::VolumeDown);
-  program.Act(KeyAction::BalanceRight);
-  program.Act(KeyAction::VolumeDown);
-  program.Act(KeyAction::Explain);
+  program.Act(KeyAction::BalanceRight);  // a newer key: the older words are dropped unsaid
   testing::Spin(50);
   EXPECT_TRUE(speaker.Said().isEmpty()) << speaker.Said().join(QLatin1Char('|')).toStdString();
+  int pulled = 0;
+  for (; pulled < 1000 && speaker.Said().isEmpty(); ++pulled) {
+    audio.Pull(256);
+    testing::Spin(1);
+  }
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("balance 60 of 100")});
+  EXPECT_EQ(pulsesLeftAtSay, std::vector<bool>{false});
+  EXPECT_TRUE(program.session().generatorVoice().Idle()) << "the pulses that had not begun still wait";
+
+  // Speaking: a sweep that falls due is skipped and counted, nothing plays.
+  // (Through the session: a key would cut the voice.)
+  Session& session = program.session();
+  speaker.busy = true;
+  const int64_t skipped = session.SweepsSkipped();
+  session.Guarded([&] { session.Button2Click(); });
+  EXPECT_EQ(session.SweepsSkipped(), skipped + 1);
+  EXPECT_TRUE(session.generatorVoice().Idle());
+  speaker.busy = false;
+  session.Guarded([&] { session.Button2Click(); });
+  EXPECT_EQ(program.session().SweepsSkipped(), skipped + 1);
+  EXPECT_FALSE(program.session().generatorVoice().Idle()) << "the sweep after the speech plays";
   PlayOutPulses();
-  // The explanation came last.
-  ASSERT_TRUE(testing::SpinUntil(
-      [&] { return !speaker.Said().isEmpty() && speaker.Said().last().startsWith(QLatin1String("band 1, strongest edge")); },
-      10000));
-  EXPECT_EQ(speaker.Said().mid(0, speaker.Said().size() - 1),
-            (QStringList{QStringLiteral("balance 60 of 100"), QStringLiteral("volume 91 percent")}));
-  EXPECT_EQ(pulsesLeftAtSay, std::vector<bool>(speaker.Said().size(), false));
 
   // A tram mode: the tram sound plays on, and speech is not held for it.
   program.Act(KeyAction::NextMode);
@@ -379,7 +399,7 @@ TEST_F(PacedSpeech, NothingIsSaidUntilTheSweepsLastPulseHasPlayed) {
   ASSERT_TRUE(program.session().tram().IsPlaying());
   speaker.log.clear();
   program.Act(KeyAction::VolumeUp);
-  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 94 percent")});
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 97 percent")});
 }
 
 // A speech engine without a voice (here one that lost it, as an engine whose
@@ -413,10 +433,12 @@ TEST_F(PacedSpeech, WithoutAVoiceOneLineOnStderrThenTwoTonesForErrorsOnly) {
   for (double level : afterError) EXPECT_GT(level, 3000);
 }
 
-// The first screen-off start: the introduction, then the tram sound on the
-// left and on the right, then the seven bands from the top down, each named
-// before it sounds and none under the voice. Played through once, the profile
-// keeps that, so the next start skips it; the key gives it again.
+// The first screen-off start: a short check (the tram sound on the left,
+// then on the right, each named before it sounds and none under the voice)
+// and the way to the rest. Played through once, the profile keeps that, so
+// the next start skips it. The key gives the whole introduction: the main
+// keys, the tram sound's sides and the seven bands from the top down. Any key
+// skips what is left, and then does what it does.
 TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
   std::vector<int16_t> sound;
   QStringList texts;
@@ -424,7 +446,7 @@ TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
   bool slowVoice = false;      // each text keeps the voice busy until the test lets it go
   speaker.onSay = [&](const QString& text) {
     speaker.busy = slowVoice;
-    if (text == QLatin1String("started") || text == QLatin1String("stopped")) return;  // the run's own news
+    if (text.startsWith(QLatin1String("started")) || text.startsWith(QLatin1String("stopped"))) return;  // the run's own news
     texts << text;
     saidAt.push_back(sound.size() / 2);
   };
@@ -439,33 +461,49 @@ TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
     for (int chunks = 0; chunks < 20000 && program.CheckRunning(); ++chunks) pull(1);
     ASSERT_FALSE(program.CheckRunning());
   };
-  const QStringList check = {QStringLiteral("tram sound, left"), QStringLiteral("tram sound, right"),
-                             QStringLiteral("band 1, top"),      QStringLiteral("band 2"),
-                             QStringLiteral("band 3"),           QStringLiteral("band 4"),
-                             QStringLiteral("band 5"),           QStringLiteral("band 6"),
-                             QStringLiteral("band 7, bottom")};
-
-  program.FirstRunCheck();
-  // The run, started as the check begins, waits for its end.
-  program.Act(KeyAction::StartStop);
-  ASSERT_TRUE(testing::SpinUntil([&] { return program.session().State().run == RunState::Idle; }, 10000));
-  playThrough();
-  EXPECT_EQ(program.session().State().run, RunState::Repeating);
-  program.Act(KeyAction::StartStop);
-  ASSERT_EQ(texts.size(), 3 + check.size()) << texts.join(QLatin1Char('|')).toStdString();
-  EXPECT_EQ(texts.mid(3), check);
-  EXPECT_TRUE(texts[1].contains(QLatin1String("h: the introduction and the headphone check"))) << texts[1].toStdString();
-  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   const auto loudness = [&](int channel, size_t from, size_t to) {
     double sum = 0;
     for (size_t f = from; f < to; ++f) sum += std::abs(sound[2 * f + channel]);
     return sum;
   };
+  const QStringList bands = {QStringLiteral("band 1, top"), QStringLiteral("band 2"), QStringLiteral("band 3"),
+                             QStringLiteral("band 4"),      QStringLiteral("band 5"), QStringLiteral("band 6"),
+                             QStringLiteral("band 7, bottom")};
+
+  program.FirstRunCheck();
+  playThrough();
+  ASSERT_EQ(texts, (QStringList{QStringLiteral("earsight. Any key skips this."), QStringLiteral("tram sound, left"),
+                                QStringLiteral("tram sound, right"),
+                                QStringLiteral("h, the whole introduction. Question mark, the keys.")}));
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   // The tram sound in one ear at a time, for as long as its words stand.
-  EXPECT_GT(loudness(0, saidAt[3], saidAt[4]), 0);
-  EXPECT_EQ(loudness(1, saidAt[3], saidAt[4]), 0);
-  EXPECT_EQ(loudness(0, saidAt[4], saidAt[5]), 0);
-  EXPECT_GT(loudness(1, saidAt[4], saidAt[5]), 0);
+  EXPECT_GT(loudness(0, saidAt[1], saidAt[2]), 0);
+  EXPECT_EQ(loudness(1, saidAt[1], saidAt[2]), 0);
+  EXPECT_EQ(loudness(0, saidAt[2], saidAt[3]), 0);
+  EXPECT_GT(loudness(1, saidAt[2], saidAt[3]), 0);
+  EXPECT_EQ(program.volume.Word(), 0xFFFFFFFFu) << "the user's volume back";
+  EXPECT_TRUE(LoadProfile(QLatin1String(kDefaultProfile)).introductionGiven);
+
+  texts.clear();
+  saidAt.clear();
+  program.FirstRunCheck();
+  EXPECT_FALSE(program.CheckRunning());
+  EXPECT_TRUE(texts.isEmpty());
+
+  // The whole of it by key, with a voice that takes its time: nothing sounds while it speaks.
+  slowVoice = true;
+  program.Act(KeyAction::HeadphoneCheck);
+  const size_t quietFrom = sound.size() / 2;
+  pull(20);
+  EXPECT_EQ(texts.size(), 1);
+  EXPECT_EQ(loudness(0, quietFrom, sound.size() / 2) + loudness(1, quietFrom, sound.size() / 2), 0);
+  slowVoice = false;
+  speaker.busy = false;
+  playThrough();
+  ASSERT_EQ(texts.size(), 5 + bands.size()) << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(texts[1].contains(QLatin1String("h: the introduction and the headphone check"))) << texts[1].toStdString();
+  EXPECT_EQ(texts.mid(3, 2), (QStringList{QStringLiteral("tram sound, left"), QStringLiteral("tram sound, right")}));
+  EXPECT_EQ(texts.mid(5), bands);
   // Each band's pulse after its words, at the band's pitch (80 Hz a band, the
   // first song's), in both ears.
   for (int band = 1; band <= 7; ++band) {
@@ -477,25 +515,20 @@ TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
       EXPECT_EQ(std::max_element(levels.begin(), levels.end()) - levels.begin(), band - 1) << "band " << band;
     }
   }
-  EXPECT_EQ(program.volume.Word(), 0xFFFFFFFFu) << "the user's volume back";
-  EXPECT_TRUE(LoadProfile(QLatin1String(kDefaultProfile)).introductionGiven);
 
+  // A key in the middle of it: the voice cut, the sound stopped, the check
+  // over, and the key does its own work (here: the run starts).
   texts.clear();
-  program.FirstRunCheck();
-  EXPECT_FALSE(program.CheckRunning());
-  EXPECT_TRUE(texts.isEmpty());
-
-  // Again by key, with a voice that takes its time: nothing sounds while it speaks.
-  slowVoice = true;
   program.Act(KeyAction::HeadphoneCheck);
-  const size_t quietFrom = sound.size() / 2;
-  pull(20);
-  EXPECT_EQ(texts.size(), 1);
-  EXPECT_EQ(loudness(0, quietFrom, sound.size() / 2) + loudness(1, quietFrom, sound.size() / 2), 0);
-  slowVoice = false;
-  speaker.busy = false;
-  playThrough();
-  EXPECT_EQ(texts.mid(3), check);
+  for (int chunks = 0; chunks < 20000 && texts.size() < 4; ++chunks) pull(1);  // into the tram sound on the left
+  ASSERT_EQ(texts.size(), 4);
+  speaker.log.clear();
+  program.Act(KeyAction::StartStop);
+  EXPECT_FALSE(program.CheckRunning());
+  EXPECT_EQ(speaker.log.value(0), QStringLiteral("cut"));
+  EXPECT_FALSE(program.session().tram().IsPlaying() && program.volume.Word() != 0xFFFFFFFFu) << "the one-sided sound went on";
+  EXPECT_EQ(program.session().State().run, RunState::Repeating);
+  program.Act(KeyAction::StartStop);
 }
 
 // The voice speaks at the rate and volume of the profile in use, apart from the
@@ -573,6 +606,94 @@ TEST(Announcer, SpeechOffSaysSoOnceThenNothing) {
   EXPECT_EQ(notices, (QStringList{QStringLiteral("camera lost"), QStringLiteral("stopped")}));
 }
 
+TEST(CueWords, BirdSummaryJoinsNeighbouringBandsOnOneSide) {
+  const auto bands = [](std::initializer_list<int> columns) {
+    std::vector<BirdBand> made;
+    int band = 0;
+    for (int column : columns) {
+      BirdBand one{};
+      one.band = ++band;
+      one.MaxCol = column;
+      made.push_back(one);
+    }
+    return made;
+  };
+  // Thirds of the width 0..100: below 40 left, above 60 right.
+  const struct {
+    std::vector<BirdBand> bands;
+    const char* words;
+  } rows[] = {
+      {bands({10, 20, 30, 50, 70, 80, 99}), "edges: bands 1 to 3 left, band 4 middle, bands 5 to 7 right. Again for each band."},
+      {bands({10, 90, 10, 90, 10, 90, 10}),
+       "edges: band 1 left, band 2 right, band 3 left, band 4 right, band 5 left, band 6 right, band 7 left. Again for each band."},
+      {bands({39, 40, 60, 61}), "edges: band 1 left, bands 2 to 3 middle, band 4 right. Again for each band."},
+      {{}, "no bird cue yet"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(BirdSummaryWords(row.bands, 100).toStdString(), row.words);
+}
+
+// A key cuts what is being said; what one action says comes as one text; a
+// newer text cuts an older one, unless the older is an error and the newer not.
+TEST(Announcer, KeysAndNewerTextsCutTheVoice) {
+  testing::RecordingSpeaker speaker;
+  Announcer announcer(&speaker, true);
+  QStringList notices;
+  announcer.SetNotice([&notices](const QString& text) { notices << text; });
+  speaker.onSay = [&speaker](const QString&) { speaker.busy = true; };
+
+  announcer.Say(QStringLiteral("explained at length"));
+  {
+    const ActionScope key(announcer);
+    announcer.Say(QStringLiteral("sound on"));
+    announcer.Say(QStringLiteral("volume 50 percent"), Topic::Volume);
+    announcer.Say(QStringLiteral("volume 53 percent"), Topic::Volume);  // the setting's last word stands
+  }
+  EXPECT_EQ(speaker.log, (QStringList{QStringLiteral("say: explained at length"), QStringLiteral("cut"),
+                                      QStringLiteral("say: sound on. volume 53 percent")}));
+  EXPECT_EQ(notices.last(), QStringLiteral("sound on. volume 53 percent"));
+
+  speaker.log.clear();
+  announcer.Say(QStringLiteral("camera lost"), Topic::Error);
+  announcer.Say(QStringLiteral("started"));
+  announcer.Say(QStringLiteral("sound failed"), Topic::Error);
+  EXPECT_EQ(speaker.log, (QStringList{QStringLiteral("cut"), QStringLiteral("say: camera lost"), QStringLiteral("say: started"),
+                                      QStringLiteral("cut"), QStringLiteral("say: sound failed")}));
+
+  // Silence stops it at once and drops what waits behind a sweep.
+  speaker.log.clear();
+  announcer.SweepBegan();
+  announcer.Say(QStringLiteral("waiting"));
+  announcer.Silence();
+  announcer.SweepEnded();
+  EXPECT_EQ(speaker.Said(), QStringList{});
+}
+
+// Under a sweep a text waits and asks for the sweep's rest to be dropped;
+// while the voice speaks, sweeps are held back.
+TEST(Announcer, TextsAndSweepsTakeTurns) {
+  testing::RecordingSpeaker speaker;
+  Announcer announcer(&speaker, true);
+  int cuts = 0;
+  announcer.SetSweepCut([&cuts] { ++cuts; });
+  EXPECT_FALSE(announcer.Holding());
+  announcer.SweepBegan();
+  announcer.Say(QStringLiteral("source lost"), Topic::Error);
+  EXPECT_EQ(cuts, 1);
+  EXPECT_TRUE(announcer.Holding()) << "a text waits";
+  EXPECT_TRUE(speaker.Said().isEmpty());
+  announcer.SweepEnded();
+  speaker.busy = true;  // the voice says it
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("source lost")});
+  EXPECT_TRUE(announcer.Holding());
+  speaker.busy = false;
+  EXPECT_FALSE(announcer.Holding());
+  // A voice that leaves notices to a screen reader says nothing and holds nothing.
+  announcer.SetVoiceForNotices(false);
+  speaker.log.clear();
+  announcer.Say(QStringLiteral("started"));
+  EXPECT_TRUE(speaker.Said().isEmpty());
+}
+
 TEST(CueWords, VolumeAndBalanceNameTheirLimits) {
   const struct {
     double volume;
@@ -593,11 +714,11 @@ TEST(CueWords, TramPlaceFromTheVolumeShareOrTheBar) {
     int left, right, bar;
     const char* words;
   } rows[] = {
-      {3000, 7000, 0, "tram 70 percent right"},
-      {7000, 3000, 100, "tram 70 percent left"},
+      {3000, 7000, 0, "tram on the right, 70 percent"},
+      {7000, 3000, 100, "tram on the left, 70 percent"},
       {5000, 5000, 0, "tram in the middle"},
-      {0, 0, 80, "tram 80 percent right"},  // muted: the bar tells
-      {0, 65535, 50, "tram 100 percent right"},
+      {0, 0, 80, "tram on the right, 80 percent"},  // muted: the bar tells
+      {0, 65535, 50, "tram on the right, 100 percent"},
   };
   for (const auto& row : rows)
     EXPECT_EQ(TramWords(row.left, row.right, row.bar, 100).toStdString(), row.words) << row.left << "/" << row.right;

@@ -69,7 +69,9 @@ TEST_F(SpeechVoiceTest, TextsPlayInTurnInBothEarsAndEachOnce) {
 }
 
 // The cues' volume, balance and mute leave speech alone; the speech volume
-// scales it; the sum is limited, not wrapped.
+// scales it; the sum is limited, not wrapped. Under speech the cues come out
+// at a quarter (the speech heard from the chunk before on: here the first
+// case lowers the rest).
 TEST_F(SpeechVoiceTest, ItsLevelIsItsOwnAndTheSumIsLimited) {
   CueVoice cue;
   engine.AddVoice(cue);
@@ -79,20 +81,21 @@ TEST_F(SpeechVoiceTest, ItsLevelIsItsOwnAndTheSumIsLimited) {
     int16_t cue, text, left, right;
   } cases[] = {
       {0x00000000u, 1.0, 20000, 1000, 1000, 1000},     // cues muted: speech still heard
-      {0x8000FFFFu, 1.0, 20000, 1000, 21000, 11000},   // balance to the left: speech the same in both
+      {0x8000FFFFu, 1.0, 20000, 1000, 6000, 3500},     // balance to the left: speech the same in both
       {0xFFFFFFFFu, 0.5, 0, 1000, 500, 500},           // half the speech volume
       {0xFFFFFFFFu, 0.0, 0, 1000, 0, 0},               // speech silenced
-      {0xFFFFFFFFu, 1.0, 30000, 10000, 32767, 32767},  // limited
-      {0xFFFFFFFFu, 1.0, -30000, -10000, -32768, -32768},
+      {0xFFFFFFFFu, 1.0, 30000, 30000, 32767, 32767},  // limited
+      {0xFFFFFFFFu, 1.0, -30000, -30000, -32768, -32768},
   };
   for (const auto& c : cases) {
     volume.SetWord(c.word);
     speech.SetLevel(c.level);
     cue.level = c.cue;
-    ASSERT_TRUE(speech.Queue(std::vector<int16_t>(50, c.text)));
-    const std::vector<int16_t> sound = backend.Pull(50);
-    EXPECT_EQ(sound[40], c.left) << std::hex << c.word << " level " << c.level;
-    EXPECT_EQ(sound[41], c.right) << std::hex << c.word << " level " << c.level;
+    // Long enough for the cues to settle at their level under the speech.
+    ASSERT_TRUE(speech.Queue(std::vector<int16_t>(1000, c.text)));
+    const std::vector<int16_t> sound = backend.Pull(1000);
+    EXPECT_EQ(sound[2 * 990], c.left) << std::hex << c.word << " level " << c.level;
+    EXPECT_EQ(sound[2 * 990 + 1], c.right) << std::hex << c.word << " level " << c.level;
   }
   engine.RemoveVoice(cue);
 }
@@ -134,6 +137,49 @@ TEST_F(SpeechVoiceTest, HeldBeforeATextBeginsNothingOfItIsHeard) {
   const std::vector<int16_t> heard = Pull(1500);
   EXPECT_EQ(heard[0], 10000 / SpeechVoice::kFadeFrames);
   EXPECT_EQ(std::count(heard.begin(), heard.end(), 10000), 1000 - SpeechVoice::kFadeFrames + 1);
+}
+
+// Cut, the text being said fades out within the fade's length and those
+// queued before the cut are dropped; one queued after it plays whole, held or
+// not. A cut with nothing said does nothing to what comes next.
+TEST_F(SpeechVoiceTest, CutItFadesOutDropsTheRestAndTheNextTextPlays) {
+  speech.Cut();
+  ASSERT_TRUE(speech.Queue(std::vector<int16_t>(2000, 10000)));
+  ASSERT_TRUE(speech.Queue(std::vector<int16_t>(1000, 20000)));
+  EXPECT_EQ(Pull(500).back(), 10000) << "an early cut left the next text alone";
+  speech.Cut();
+  ASSERT_TRUE(speech.Queue(std::vector<int16_t>(600, 5000)));
+  const std::vector<int16_t> after = Pull(2 * SpeechVoice::kFadeFrames + 600);
+  for (size_t i = 1; i < SpeechVoice::kFadeFrames; ++i) EXPECT_LE(after[i], after[i - 1]) << "fading out at " << i;
+  EXPECT_EQ(std::count(after.begin(), after.end(), 20000), 0) << "the text queued before the cut was dropped";
+  // The new text right after the fade, faded in from silence, then whole.
+  const auto whole = std::find(after.begin(), after.end(), 5000);
+  ASSERT_NE(whole, after.end());
+  EXPECT_LE(whole - after.begin(), 2 * SpeechVoice::kFadeFrames + 1);
+  const auto whole600 = std::count(after.begin(), after.end(), 5000);
+  EXPECT_GE(whole600, 600 - SpeechVoice::kFadeFrames);
+  EXPECT_LE(whole600, 600);
+  EXPECT_EQ(speech.Played(), 3u);
+  EXPECT_EQ(speech.Queued(), 3u);
+}
+
+// Under a text the cues go down to a quarter, smoothly, and come back after it.
+TEST_F(SpeechVoiceTest, TheCuesAreLoweredUnderSpeechAndComeBackAfterIt) {
+  CueVoice cue;
+  cue.level = 20000;
+  engine.AddVoice(cue);
+  EXPECT_EQ(Pull(2000).back(), 20000);
+  ASSERT_TRUE(speech.Queue(std::vector<int16_t>(6000, 0)));  // silent words: the cue alone is heard
+  const std::vector<int16_t> under = Pull(6000);
+  for (size_t i = 1; i < under.size(); ++i) EXPECT_LE(under[i], under[i - 1]) << i;
+  EXPECT_EQ(under.back(), 20000 * AudioEngine::kLoweredLevel >> 15);
+  const std::vector<int16_t> after = Pull(4000);
+  for (size_t i = 1; i < after.size(); ++i) EXPECT_GE(after[i], after[i - 1]) << i;
+  EXPECT_EQ(after.back(), 20000);
+  // No step bigger than the ramp's: no click.
+  for (const auto* sound : {&under, &after})
+    for (size_t i = 1; i < sound->size(); ++i) EXPECT_LE(std::abs((*sound)[i] - (*sound)[i - 1]), 20) << i;
+  engine.RemoveVoice(cue);
 }
 
 // A slot is free again once its text has been played; until then a text
