@@ -106,7 +106,8 @@ class Program {
   void WireAccess(const ProgramOptions& options);
   void RefreshViews();
   void RefreshSoon();
-  // The tram sound's and the generator's play state, said when their captions change.
+  // The tram sound's play state, said when its caption changes, and what the
+  // user's own press of the generator's Play came to.
   void SayCaptionChanges();
   void FillCameraMenu();
   void SpeechOn();
@@ -121,9 +122,7 @@ class Program {
   QString profile_;  // the settings in use
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line
-  struct {
-    QString once, play;
-  } shownCaptions_{QStringLiteral("Once"), QStringLiteral("Play")};
+  QString shownOnce_ = QStringLiteral("Once");  // the tram sound's caption as last said
 };
 
 }  // namespace earsight
