@@ -117,7 +117,8 @@ class Program {
   void WireAccess(const ProgramOptions& options);
   void RefreshViews();
   void RefreshSoon();
-  // The tram sound's and the generator's play state, said when their captions change.
+  // The tram sound's play state, said when its caption changes, and what the
+  // user's own press of the generator's Play came to.
   void SayCaptionChanges();
   void FillCameraMenu();
   void SpeechOn();
@@ -142,9 +143,7 @@ class Program {
   std::unique_ptr<ScreenReaderWatch> screenReader_;  // while the windows are shown
   std::chrono::steady_clock::time_point screenReaderSpeaksUntil_{};
   std::optional<KeyAction> lastAction_;  // the explain key says more the second time
-  struct {
-    QString once, play;
-  } shownCaptions_{QStringLiteral("Once"), QStringLiteral("Play")};
+  QString shownOnce_ = QStringLiteral("Once");  // the tram sound's caption as last said
 };
 
 }  // namespace earsight

@@ -229,13 +229,22 @@ void Program::FirstRunCheck() {
 void Program::SayCaptionChanges() {
   // The click, its key or the program's own end of it: said however it came.
   const QString once = panel.Button2.Caption();
-  if (once != shownCaptions_.once)
+  if (once != shownOnce_)
     announcer_.Say(panel.Button2.Is("Stop") ? QStringLiteral("tram sound playing, %1 stops it").arg(KeysOf(KeyAction::Once))
                                             : QStringLiteral("tram sound stopped"));
-  const CaptionModel& play = session_->generatorPanel().btnPlay;
-  if (play.Caption() != shownCaptions_.play)
-    announcer_.Say(play.Is("Stop") ? QStringLiteral("generator playing") : QStringLiteral("generator stopped"));
-  shownCaptions_ = {once, play.Caption()};
+  shownOnce_ = once;
+  // The generator: only what the user's press or close came to. A bird sweep
+  // starts and stops it for every band, which no one wants to hear.
+  switch (session_->playback().TakeNews()) {
+    case PlayNews::None:
+      return;
+    case PlayNews::Playing:
+      return announcer_.Say(QStringLiteral("generator playing"));
+    case PlayNews::Stopped:
+      return announcer_.Say(QStringLiteral("generator stopped"));
+    case PlayNews::PulsePlayed:
+      return announcer_.Say(QStringLiteral("pulse played"));
+  }
 }
 
 QString Program::ExplainLastCue(bool full) const {

@@ -35,14 +35,16 @@ Playback::~Playback() {
 
 void Playback::btnPlayClick() {
   OpenAudio();
-  TogglePlayback();
+  news_ = Toggle(ChangedBy::User);
 }
 
 void Playback::btnStopClick() {
   if (worker_) worker_->Terminate();
 }
 
-void Playback::FormClose() { CloseAudio(); }
+void Playback::FormClose() {
+  if (CloseAudio()) news_ = PlayNews::Stopped;
+}
 
 void Playback::FormDestroy() { StopWorker(); }
 
@@ -87,7 +89,9 @@ void Playback::OpenAudio() {
   panel_.Series2.Reserve(bytes / 4 + 1);
 }
 
-void Playback::TogglePlayback() {
+void Playback::TogglePlayback() { Toggle(ChangedBy::Program); }
+
+PlayNews Playback::Toggle(ChangedBy by) {
   if (!panel_.btnPlay.Is(kPlay)) {
     if (worker_) {
       worker_->Terminate();
@@ -96,18 +100,18 @@ void Playback::TogglePlayback() {
       // next waits one synthesis at most. Blocks already queued play on.
       if (done_) done_->Set();
     }
-    panel_.btnPlay.SetCaption(QLatin1String(kPlay));
-    return;
+    panel_.btnPlay.SetCaption(QLatin1String(kPlay), by);
+    return PlayNews::Stopped;
   }
   if (!device_.Exists()) {
     messages_.ShowMessage(DeviceErrorText());
-    return;
+    return PlayNews::None;
   }
   StopWorker();  // one worker at a time: an earlier one may still be ending its pass
   if (!IsOpen()) OpenAudio();
   if (!IsOpen()) {
     messages_.ShowMessage(DeviceErrorText());
-    return;
+    return PlayNews::None;
   }
   CopyParameters();
   leftClock_ = 0;
@@ -115,12 +119,12 @@ void Playback::TogglePlayback() {
   const int modeIndex = panel_.ComboBox1.ItemIndex();
   if (modeIndex == 0) {
     continuousMode_ = false;
-    PlayPulse();
-    return;
+    return PlayPulse() ? PlayNews::PulsePlayed : PlayNews::None;
   }
   continuousMode_ = true;
   StartWorker(modeIndex);
-  panel_.btnPlay.SetCaption(QLatin1String(kStop));
+  panel_.btnPlay.SetCaption(QLatin1String(kStop), by);
+  return PlayNews::Playing;
 }
 
 void Playback::CopyParameters() {
@@ -139,10 +143,10 @@ void Playback::MakeBlock(int16_t* stereo, bool plot) {
                         plot ? &panel_.Series1 : nullptr, plot ? &panel_.Series2 : nullptr);
 }
 
-void Playback::PlayPulse() {
-  if (!IsOpen()) return;
+bool Playback::PlayPulse() {
+  if (!IsOpen()) return false;
   MakeBlock(Stereo(0), !continuousMode_);
-  device_.WritePulse(Stereo(0));
+  return device_.WritePulse(Stereo(0));
 }
 
 void Playback::StartWorker(int modeIndex) {
@@ -185,7 +189,7 @@ void Playback::WorkerEnded(uint64_t id) {
   if (!worker_ || worker_->Id() != id) return;
   if (panel_.ComboBox1.ItemIndex() == 0) {
     worker_->Terminate();
-    panel_.btnPlay.SetCaption(QLatin1String(kPlay));
+    panel_.btnPlay.SetCaption(QLatin1String(kPlay), ChangedBy::Program);  // its own end
   }
 }
 
@@ -203,12 +207,14 @@ void Playback::WaitForWorker() {
   if (worker_) worker_->WaitFor();
 }
 
-void Playback::CloseAudio() {
+bool Playback::CloseAudio() {
   // The worker uses the device and the buffers: it ends before they go.
-  if (StopWorker()) panel_.btnPlay.SetCaption(QLatin1String(kPlay));
-  if (!IsOpen()) return;
+  const bool stopped = StopWorker();
+  if (stopped) panel_.btnPlay.SetCaption(QLatin1String(kPlay));
+  if (!IsOpen()) return stopped;
   device_.Reset();
   Release();
+  return stopped;
 }
 
 void Playback::Release() {

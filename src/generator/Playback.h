@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "GeneratorPanel.h"
 #include "ServiceThread.h"
@@ -12,6 +13,10 @@
 #include "platform/WaveOutDevice.h"
 
 namespace earsight {
+
+// What the user's own press of Play/Stop (or closing the window) came to, for
+// the program to say once. The cues' starts and stops are no news.
+enum class PlayNews { None, Playing, Stopped, PulsePlayed };
 
 // The tone generator's audio output: one open device with its buffers, pulse
 // playback on the calling thread and continuous playback on a worker.
@@ -29,7 +34,7 @@ class Playback {
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
 
-  // The generator window's handlers.
+  // The generator window's handlers: what the user does.
   void btnPlayClick();
   void btnStopClick();
   void FormClose();
@@ -40,12 +45,13 @@ class Playback {
   // playback ends (the next call reopens it).
   void OpenAudio();
   // Starts a pulse or continuous playback when the caption reads "Play", stops
-  // continuous playback otherwise.
+  // continuous playback otherwise: the cues' own toggle, which makes no news.
   void TogglePlayback();
-  // Synthesizes one block into stereo buffer 0 and queues it.
-  void PlayPulse();
-  // Stops a running worker, then releases whatever is open.
-  void CloseAudio();
+  // Synthesizes one block into stereo buffer 0 and queues it; false if the
+  // device took none.
+  bool PlayPulse();
+  // Stops a running worker, then releases whatever is open; true if it stopped playback.
+  bool CloseAudio();
 
   // State, read on the user-interface thread (the clocks only while no worker runs).
   bool IsOpen() const { return buffers_ != nullptr; }
@@ -58,6 +64,8 @@ class Playback {
   bool WorkerFinished() const { return worker_ != nullptr && worker_->Finished(); }
   // Waits for the current worker's body to return (tools and tests).
   void WaitForWorker();
+  // What the user's last action came to, once: None until another one.
+  PlayNews TakeNews() { return std::exchange(news_, PlayNews::None); }
 
   static QString DeviceErrorText();
 
@@ -67,6 +75,7 @@ class Playback {
   int16_t* RightMono() const;
   void MakeBlock(int16_t* stereo, bool plot);
   int32_t MultiplierBlockBytes() const;
+  PlayNews Toggle(ChangedBy by);
   void CopyParameters();
   void StartWorker(int modeIndex);
   void Execute(TServiceThread& self, int modeIndex);
@@ -88,6 +97,7 @@ class Playback {
   double leftClock_ = 0;
   double rightClock_ = 0;
   bool continuousMode_ = false;
+  PlayNews news_ = PlayNews::None;
 
   std::unique_ptr<TServiceThread> worker_;
   uint64_t workerSerial_ = 0;

@@ -4,11 +4,11 @@
 
 namespace earsight {
 
-void RadioGroupModel::SetItemIndex(int index) {
+void RadioGroupModel::SetItemIndex(int index, ChangedBy by) {
   index = std::clamp(index, -1, static_cast<int>(items_.size()) - 1);
   if (index == index_) return;
   index_ = index;
-  if (OnIndexShown) OnIndexShown(index_);
+  if (OnIndexShown) OnIndexShown(index_, by);
   if (OnClick) OnClick();
 }
 
@@ -42,10 +42,10 @@ void ScrollBarModel::SetPosition(int position) {
   if (OnChange) OnChange();
 }
 
-void CaptionModel::SetCaption(const QString& caption) {
+void CaptionModel::SetCaption(const QString& caption, ChangedBy by) {
   if (caption == caption_) return;
   caption_ = caption;
-  if (OnShown) OnShown(caption_);
+  if (OnShown) OnShown(caption_, by);
 }
 
 }  // namespace earsight

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "ChangedBy.h"
+
 namespace earsight {
 
 // Widget-free state of the simple controls that the program's logic reads and
@@ -15,12 +17,13 @@ class RadioGroupModel {
   RadioGroupModel(QStringList items, int itemIndex) : items_(std::move(items)), index_(itemIndex) {}
 
   int ItemIndex() const { return index_; }
-  // Clamps to -1..count-1; a new index checks its button and raises OnClick once.
-  void SetItemIndex(int index);
+  // Clamps to -1..count-1; a new index checks its button and raises OnClick
+  // once. The program sets it on its own; a click or a key on it is the user's.
+  void SetItemIndex(int index, ChangedBy by = ChangedBy::Program);
   const QStringList& Items() const { return items_; }
 
   std::function<void()> OnClick;
-  std::function<void(int)> OnIndexShown;
+  std::function<void(int, ChangedBy)> OnIndexShown;
 
  private:
   QStringList items_;
@@ -75,9 +78,11 @@ class CaptionModel {
 
   const QString& Caption() const { return caption_; }
   bool Is(const char* text) const { return caption_ == QLatin1String(text); }
-  void SetCaption(const QString& caption);
+  // A caption changes as the state it shows changes: by default through
+  // something the user did (a click, a key); a cue's own start or stop says so.
+  void SetCaption(const QString& caption, ChangedBy by = ChangedBy::User);
 
-  std::function<void(const QString&)> OnShown;
+  std::function<void(const QString&, ChangedBy)> OnShown;
 
  private:
   QString caption_;

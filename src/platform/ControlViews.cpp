@@ -24,13 +24,16 @@ RadioGroupBox::RadioGroupBox(RadioGroupModel& model, EventGuard& guard, const QS
     connect(button, &QRadioButton::clicked, this, [this, i] { Choose(i); });
   }
   ShowIndex(model_.ItemIndex());
-  model_.OnIndexShown = [this](int index) { ShowIndex(index); };
+  model_.OnIndexShown = [this](int index, ChangedBy by) {
+    MarkChangedBy(this, by);
+    ShowIndex(index);
+  };
 }
 
 QAbstractButton* RadioGroupBox::Button(int index) const { return group_.button(index); }
 
 void RadioGroupBox::Choose(int index) {
-  guard_.Run([&] { model_.SetItemIndex(index); });
+  guard_.Run([&] { model_.SetItemIndex(index, ChangedBy::User); });
 }
 
 void RadioGroupBox::ShowIndex(int index) {
@@ -99,7 +102,13 @@ void Bind(ScrollBarModel& model, EventGuard& guard, QScrollBar* view) {
 
 void Bind(CaptionModel& model, QAbstractButton* view) {
   view->setText(model.Caption());
-  model.OnShown = [view](const QString& caption) { view->setText(caption); };
+  model.OnShown = [view](const QString& caption, ChangedBy by) {
+    MarkChangedBy(view, by);
+    // A button named for assistive technology is renamed by whoever names it
+    // (after its caption); the caption's own notice would carry the old name.
+    if (view->accessibleName().isEmpty()) QuietWhileHidden(view, [&] { view->setText(caption); });
+    else Quietly([&] { view->setText(caption); });
+  };
 }
 
 }  // namespace earsight

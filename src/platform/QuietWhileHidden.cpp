@@ -1,11 +1,14 @@
 #include "QuietWhileHidden.h"
 
 #include <QAccessible>
+#include <QVariant>
 #include <QWidget>
 
 namespace earsight {
 
 namespace {
+
+constexpr char kByProgram[] = "earsightChangedByProgram";
 
 void Drop(QAccessibleEvent*) {}
 
@@ -23,13 +26,19 @@ class DroppedUpdates {
 
 }  // namespace
 
-void QuietWhileHidden(const QWidget* widget, const std::function<void()>& change) {
-  if (widget->isVisible()) {
-    change();
-    return;
-  }
+void Quietly(const std::function<void()>& change) {
   const DroppedUpdates dropped;
   change();
 }
+
+void QuietWhileHidden(const QWidget* widget, const std::function<void()>& change) {
+  if (widget->isVisible() && !widget->property(kByProgram).toBool()) {
+    change();
+    return;
+  }
+  Quietly(change);
+}
+
+void MarkChangedBy(QWidget* widget, ChangedBy by) { widget->setProperty(kByProgram, by == ChangedBy::Program); }
 
 }  // namespace earsight

@@ -13,7 +13,8 @@ SpinEdit::SpinEdit(SpinFieldModel& model, EventGuard& guard, QWidget* parent)
   setKeyboardTracking(true);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   lineEdit()->setText(model_.Text());
-  model_.OnTextShown = [this](const QString& text) {
+  model_.OnTextShown = [this](const QString& text, ChangedBy by) {
+    MarkChangedBy(this, by);
     QuietWhileHidden(this, [&] {
       if (lineEdit()->text() != text) lineEdit()->setText(text);
       TellValueChanged();
@@ -31,7 +32,7 @@ void SpinEdit::TellValueChanged() {
 }
 
 void SpinEdit::SetValue(double value) {
-  guard_.Run([&] { model_.SetValue(value); });
+  guard_.Run([&] { model_.SetValue(value, ChangedBy::User); });
 }
 
 void SpinEdit::stepBy(int steps) {

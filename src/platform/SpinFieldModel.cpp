@@ -22,11 +22,11 @@ double SpinFieldModel::Clamped(double value) const {
   return value;
 }
 
-void SpinFieldModel::SetValue(double value) {
+void SpinFieldModel::SetValue(double value, ChangedBy by) {
   const QString text = Format(Clamped(value));
   if (text == text_) return;
   text_ = text;
-  if (OnTextShown) OnTextShown(text_);
+  if (OnTextShown) OnTextShown(text_, by);
   if (OnChange) OnChange();
 }
 
@@ -46,15 +46,15 @@ double SpinFieldModel::Value() const {
 void SpinFieldModel::SetText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  if (OnTextShown) OnTextShown(text_);
+  if (OnTextShown) OnTextShown(text_, ChangedBy::User);
   if (OnChange) OnChange();
 }
 
 void SpinFieldModel::Clamp() {
   const double value = Value();
-  if (Clamped(value) != value) SetValue(value);
+  if (Clamped(value) != value) SetValue(value, ChangedBy::User);
 }
 
-void SpinFieldModel::StepBy(int steps) { SetValue(Value() + steps * settings_.step); }
+void SpinFieldModel::StepBy(int steps) { SetValue(Value() + steps * settings_.step, ChangedBy::User); }
 
 }  // namespace earsight

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "ChangedBy.h"
+
 namespace earsight {
 
 // The value behaviour of a spin field, independent of any widget: the program and
@@ -24,8 +26,10 @@ class SpinFieldModel {
   // Puts a text in place as the window is built: no handler runs.
   void Load(const QString& text) { text_ = text; }
 
-  // Program setter: clamps, formats and raises OnChange once when the text changes.
-  void SetValue(double value);
+  // Clamps, formats and raises OnChange once when the text changes. The program
+  // sets values on its own; a value the user sets another way (assistive
+  // technology's value interface) says so.
+  void SetValue(double value, ChangedBy by = ChangedBy::Program);
   // Parses the text; an empty or unreadable text reads as the lower bound.
   double Value() const;
   // What the user typed: used as it is (unclamped) and raises OnChange when it differs.
@@ -42,8 +46,8 @@ class SpinFieldModel {
 
   // The change handler of the field (may be empty).
   std::function<void()> OnChange;
-  // Lets a view follow the text; called before OnChange.
-  std::function<void(const QString&)> OnTextShown;
+  // Lets a view follow the text and who changed it; called before OnChange.
+  std::function<void(const QString&, ChangedBy)> OnTextShown;
 
  private:
   double Clamped(double value) const;

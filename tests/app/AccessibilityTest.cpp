@@ -197,20 +197,21 @@ class WindowEvents {
 };
 
 // The bird mode sets the generator's six fields for each of seven bands, frame
-// after frame, mostly while that window is hidden: nothing may reach a screen
-// reader then. Shown, the fields report their values and announce changes.
-TEST_F(Accessible, HiddenGeneratorFieldsStayQuietShownOnesSpeak) {
+// after frame: nothing of that may reach a screen reader, with the window
+// hidden or shown. What the user does to the fields is told.
+TEST_F(Accessible, CueDrivenFieldsStayQuietTheUsersChangesSpeak) {
   GeneratorPanel& generator = program.session().generatorPanel();
   const struct {
     const char* name;
     SpinFieldModel* field;
   } fields[] = {{"seLfreq", &generator.seLfreq}, {"seRfreq", &generator.seRfreq}, {"se1LLev", &generator.se1LLev},
                 {"se1RLev", &generator.se1RLev}, {"se2LLev", &generator.se2LLev}, {"se2RLev", &generator.se2RLev}};
-  auto setBands = [&](int first) {
+  auto setBands = [&](int first, ChangedBy by) {
     for (int band = 1; band <= 7; ++band) {
       program.session().Guarded([&] {
-        for (size_t f = 0; f < std::size(fields); ++f) fields[f].field->SetValue(first + band * 10 + static_cast<int>(f));
-        generator.rgL.SetItemIndex(band % 3);
+        for (size_t f = 0; f < std::size(fields); ++f)
+          fields[f].field->SetValue(first + band * 10 + static_cast<int>(f), by);
+        generator.rgL.SetItemIndex(band % 3, by);
       });
     }
   };
@@ -220,12 +221,12 @@ TEST_F(Accessible, HiddenGeneratorFieldsStayQuietShownOnesSpeak) {
   // on the AT-SPI bus (scripts/with-accessibility-bus.sh) once Qt's bridge has
   // connected; offscreen never, and then only the values are checked.
   if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
-    QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000);
+    (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000);
   const bool active = QAccessible::isActive();
-  {
+  for (ChangedBy by : {ChangedBy::Program, ChangedBy::User}) {
     const WindowEvents events(program.form2);
-    setBands(1000);
-    EXPECT_EQ(events.Total(), 0);
+    setBands(1000, by);
+    EXPECT_EQ(events.Total(), 0) << "hidden";
   }
   // Hidden, the fields were still kept current.
   QAccessibleInterface* frequency = FindAccessible(program.form2, QStringLiteral("First song frequency, hertz"));
@@ -243,14 +244,22 @@ TEST_F(Accessible, HiddenGeneratorFieldsStayQuietShownOnesSpeak) {
   QCoreApplication::processEvents();
   {
     const WindowEvents events(program.form2);
-    setBands(2000);
+    setBands(2000, ChangedBy::Program);
+    EXPECT_EQ(events.Total(), 0) << "shown, set by the program";
+  }
+  EXPECT_EQ(frequency->text(QAccessible::Value).trimmed(), QStringLiteral("2070"));
+  EXPECT_EQ(level->text(QAccessible::Value).trimmed(), QStringLiteral("2075"));
+  EXPECT_TRUE(shape->text(QAccessible::Description).startsWith(QLatin1String("Now Sine.")))
+      << shape->text(QAccessible::Description).toStdString();
+  {
+    const WindowEvents events(program.form2);
+    setBands(3000, ChangedBy::User);
     if (active) {
       for (const auto& f : fields) EXPECT_GT(events.Of(f.name), 0) << f.name;
       EXPECT_GT(events.Of("rgL"), 0);
     }
   }
-  EXPECT_EQ(frequency->text(QAccessible::Value).trimmed(), QStringLiteral("2070"));
-  EXPECT_EQ(level->text(QAccessible::Value).trimmed(), QStringLiteral("2075"));
+  EXPECT_EQ(frequency->text(QAccessible::Value).trimmed(), QStringLiteral("3070"));
   if (!active) GTEST_SKIP() << "no screen reader made accessibility active: the event counts were not checked";
 }
 

@@ -171,6 +171,41 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
   EXPECT_TRUE(said.contains(QStringLiteral("generator stopped")));
 }
 
+// The generator's Play key says what it did, once each press, its window
+// hidden: the one pulse of the pulse mode, the start and the stop of continuous
+// play. A bird sweep presses Play for every band and says nothing of it.
+TEST_F(KeyboardSession, TheGeneratorKeySaysWhatItDidAndASweepSaysNothingOfIt) {
+  program.Show();
+  Activate(program.form1);
+  GeneratorPanel& generator = program.session().generatorPanel();
+  ASSERT_EQ(generator.ComboBox1.Text(), QStringLiteral("Pulse"));
+  const struct {
+    const char* what;
+    int mode;  // the generator's
+    int key;
+    const char* said;  // about the generator, or null for nothing
+    size_t blocks;     // written at least
+  } steps[] = {
+      {"a pulse", 0, Qt::Key_P, "pulse played", 1},
+      {"another pulse", 0, Qt::Key_P, "pulse played", 1},
+      {"continuous play", 1, Qt::Key_P, "generator playing", 1},
+      {"its stop", 1, Qt::Key_P, "generator stopped", 0},
+      {"a bird Once in the pulse mode", 0, Qt::Key_F5, nullptr, 1},
+      {"a bird Once in the continuous mode", 1, Qt::Key_F5, nullptr, 1},
+  };
+  for (const auto& step : steps) {
+    program.session().Guarded([&] { generator.ComboBox1.SetItemIndex(step.mode); });
+    speaker.log.clear();
+    const size_t writes = waveOut.WriteCount();
+    Press(step.key, step.key == Qt::Key_P ? Qt::ControlModifier : Qt::NoModifier);
+    EXPECT_TRUE(waveOut.WaitForWrites(writes + step.blocks)) << step.what;
+    QStringList said = speaker.Said();
+    said.removeAll(QStringLiteral("tram sound playing, F5 stops it"));  // not the generator's
+    EXPECT_EQ(said, step.said ? QStringList{QLatin1String(step.said)} : QStringList()) << step.what;
+  }
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 // Ctrl+L says the median latency, Ctrl+Shift+S turns the voice off and on;
 // what the keys announce still reaches the notice line with the voice off.
 TEST_F(KeyboardSession, LatencyAndSpeechKeys) {
