@@ -117,6 +117,14 @@ uint32_t GeneratorVoice::Queued() const {
 
 bool GeneratorVoice::Idle() const { return !open_.load() || Queued() == 0; }
 
+bool GeneratorVoice::PulsesPending() const {
+  if (!open_.load()) return false;
+  const uint32_t head = Head(state_.load(std::memory_order_acquire));
+  for (uint32_t block = tail_.load(std::memory_order_acquire); block != head; ++block)
+    if (slots_[block % kSlots].kind.load(std::memory_order_relaxed) == Kind::Pulse) return true;
+  return false;
+}
+
 int64_t GeneratorVoice::FramesReady() const {
   if (!streaming_.load() || !open_.load()) return kUnbounded;
   if (held_.load()) return 0;

@@ -54,6 +54,8 @@ class GeneratorVoice : public Voice, public WaveOutDevice {
 
   // No block waits or plays.
   bool Idle() const;
+  // A pulse waits or plays (a continuous stream may play on meanwhile).
+  bool PulsesPending() const;
   uint32_t Queued() const;
 
  private:

@@ -194,7 +194,9 @@ void Session::CutSweep() {
 
 void Session::WatchPulsesPlayOut() {
   // Only the engine's own voice says when its pulses have played.
-  if (waveOut_ != generatorVoice_.get() || generatorVoice_->Idle()) {
+  // A continuous stream the sweep left playing (the generator's continuous
+  // mode) has no end to wait for: only pulses are waited out.
+  if (waveOut_ != generatorVoice_.get() || !generatorVoice_->PulsesPending()) {
     pulsesWatch_.stop();
     emit sweepPlayedOut();
   } else if (!pulsesWatch_.isActive()) {

@@ -402,6 +402,23 @@ TEST_F(PacedSpeech, SpeechAndPulsesTakeTurns) {
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 97 percent")});
 }
 
+// In the generator's continuous mode a sweep leaves a tone playing, with no
+// end to wait for: what is said after it is not held back for ever.
+TEST_F(PacedSpeech, ASweepThatLeavesAToneOnDoesNotSilenceTheVoice) {
+  GeneratorPanel& generator = program.session().generatorPanel();
+  program.session().Guarded([&] { generator.ComboBox1.SetItemIndex(static_cast<int>(generator.ComboBox1.Items().indexOf(QLatin1String("Continuous")))); });
+  program.Act(KeyAction::Once);
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  speaker.log.clear();
+  program.Act(KeyAction::VolumeDown);
+  for (int chunks = 0; chunks < 1000 && speaker.Said().isEmpty(); ++chunks) {
+    audio.Pull(256);
+    testing::Spin(1);
+  }
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 97 percent")});
+  if (generator.btnPlay.Is("Stop")) program.Act(KeyAction::GeneratorPlay);
+}
+
 // A speech engine without a voice (here one that lost it, as an engine whose
 // server went away): said once on stderr; an error then sounds the two tones
 // through the output the cues go to, anything else nothing.
