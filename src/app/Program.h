@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ namespace earsight {
 
 class Form1;
 class Form2;
+class KeyListWindow;
 
 struct ProgramOptions {
   CaptureSource source;
@@ -72,6 +74,13 @@ class Program {
   bool CheckRunning() const { return headphoneCheck_->Running(); }
   // The explain key's text: the last cue in words.
   QString ExplainLastCue() const;
+  // The help key's text where the keyboard is now (the main window's keys
+  // without a focused control).
+  QString KeyHelpHere() const;
+  // Every key of both windows, as the list window shows it.
+  static QString WholeKeyList();
+  // The list of keys, once the help key was pressed twice; null before.
+  KeyListWindow* keyList() const { return keyList_; }
   // The program's own capture driver; null when options replaced it.
   GstCaptureDriver* captureDriver() { return ownDriver_.get(); }
   // Whether announcements are spoken now (the speech key turns them on and off).
@@ -109,6 +118,10 @@ class Program {
   // The tram sound's and the generator's play state, said when their captions change.
   void SayCaptionChanges();
   void FillCameraMenu();
+  // At start: the program, its mode and the help key, said once.
+  void SayGreeting();
+  void Help();
+  void SnapshotSaved(const QString& path);
   void SpeechOn();
   // A key of the voice's rate or volume: the profile keeps the new value.
   void ChangeVoice(KeyAction action);
@@ -121,6 +134,11 @@ class Program {
   QString profile_;  // the settings in use
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line
+  QString snapshotNews_;  // the last snapshot, in the status line
+  KeyListWindow* keyList_ = nullptr;  // a window of form1's, made when first asked for
+  // The help key spoke last and the focus stayed: pressed again, it shows the whole list.
+  bool helpJustSaid_ = false;
+  QPointer<QWidget> helpFocus_;
   struct {
     QString once, play;
   } shownCaptions_{QStringLiteral("Once"), QStringLiteral("Play")};

@@ -28,6 +28,7 @@ const std::initializer_list<ShortcutEntry> kTable = {
     {KeyAction::SpeakLatency, "Ctrl+L", "say the median latency"},
     {KeyAction::ToggleSpeech, "Ctrl+Shift+S", "speech on or off"},
     {KeyAction::HeadphoneCheck, "Ctrl+Shift+H", "the introduction and the headphone check"},
+    {KeyAction::Help, "F1", "say the keys here; pressed again, show the whole list"},
 };
 
 }  // namespace
@@ -46,7 +47,7 @@ QStringList ShortcutHelpLines() {
   return lines;
 }
 
-void InstallShortcuts(QWidget* window, std::initializer_list<KeyAction> actions,
+void InstallShortcuts(QWidget* window, std::span<const KeyAction> actions,
                       const std::function<void(KeyAction)>& act) {
   for (const ShortcutEntry& entry : kTable) {
     if (std::find(actions.begin(), actions.end(), entry.action) == actions.end()) continue;

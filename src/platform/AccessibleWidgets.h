@@ -58,6 +58,9 @@ class NoticeLine : public QLabel {
 // focus, for those who see the screen, partly or with a magnifier.
 void ShowFocusFrame(QWidget* window);
 
+// Return and Enter press the push and tool buttons `window` has now, as Space does.
+void PressButtonsOnReturn(QWidget* window);
+
 // Windows read as frames, charts as charts, the application with its own description, and the
 // widgets above. Idempotent; call before the windows are shown.
 void InstallAccessibleInterfaces(const QString& applicationDescription);

@@ -34,7 +34,8 @@ QUOTED_CAPTION_AT_END = re.compile(r'"[^"]*"\.?\s*$')
 # X keysyms and modifier masks for the keys the checks type.
 KEYSYMS = {
     "F5": 0xFFC2, "F6": 0xFFC3, "Up": 0xFF52, "Down": 0xFF54, "Left": 0xFF51, "Right": 0xFF53,
-    "Page_Up": 0xFF55, "Page_Down": 0xFF56, "Tab": 0xFF09, "Escape": 0xFF1B, "space": 0x20,
+    "Page_Up": 0xFF55, "Page_Down": 0xFF56, "Tab": 0xFF09, "Escape": 0xFF1B, "space": 0x20, "Return": 0xFF0D,
+    "F1": 0xFFBE,
     "m": 0x6D, "g": 0x67, "p": 0x70, "e": 0x65, "l": 0x6C,
 }
 MODIFIERS = {"shift": 1 << 0, "ctrl": 1 << 2, "alt": 1 << 3}
