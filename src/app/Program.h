@@ -61,7 +61,8 @@ class Program {
   void Show();
   // The main window's handlers: Start/Stop, Once, and the generator's opening.
   void Button1Click() { session_->Button1Click(); }
-  void Button2Click() { session_->Button2Click(); }
+  // Once: where its snapshot went is said after it, behind a sweep's pulses.
+  void Button2Click();
   void Button3Click();
 
   // A keyboard shortcut: the same handler as the control it stands for.
@@ -121,7 +122,8 @@ class Program {
   // At start: the program, its mode and the help key, said once.
   void SayGreeting();
   void Help();
-  void SnapshotSaved(const QString& path);
+  // Where the last Once's snapshot went, told once the Once is over.
+  void SayNewSnapshot();
   void SpeechOn();
   // A key of the voice's rate or volume: the profile keeps the new value.
   void ChangeVoice(KeyAction action);
@@ -135,6 +137,7 @@ class Program {
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line
   QString snapshotNews_;  // the last snapshot, in the status line
+  QString newSnapshot_;   // saved by the Once under way, not told yet
   KeyListWindow* keyList_ = nullptr;  // a window of form1's, made when first asked for
   // The help key spoke last and the focus stayed: pressed again, it shows the whole list.
   bool helpJustSaid_ = false;

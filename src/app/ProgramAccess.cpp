@@ -85,7 +85,7 @@ void Program::WireAccess(const ProgramOptions&) {
   const auto act = [this](KeyAction action) { Act(action); };
   InstallShortcuts(form1, kMainWindowKeys, act);
   InstallShortcuts(form2, kGeneratorKeys, act);
-  QObject::connect(session_.get(), &Session::snapshotSaved, form1, [this](const QString& path) { SnapshotSaved(path); });
+  QObject::connect(session_.get(), &Session::snapshotSaved, form1, [this](const QString& path) { newSnapshot_ = path; });
 
   auto* menu = new QMenu(form1->CameraButton());
   menu->setObjectName(QStringLiteral("CameraMenu"));
@@ -160,6 +160,7 @@ QString Program::WholeKeyList() {
 void Program::Help() {
   QWidget* focus = QApplication::focusWidget();
   if (helpJustSaid_ && focus == helpFocus_) {
+    helpJustSaid_ = false;  // closed, the list leaves F1 speaking again
     if (keyList_ == nullptr) keyList_ = new KeyListWindow(form1);
     keyList_->ShowList(WholeKeyList(), focus != nullptr ? focus->window() : form1);
     return;
@@ -169,8 +170,19 @@ void Program::Help() {
   helpFocus_ = focus;
 }
 
-void Program::SnapshotSaved(const QString& path) {
-  const QFileInfo file(path);
+void Program::Button2Click() {
+  // Told also when the Once failed after the snapshot was written.
+  struct AfterOnce {
+    Program& program;
+    ~AfterOnce() { program.SayNewSnapshot(); }
+  } after{*this};
+  session_->Button2Click();
+}
+
+void Program::SayNewSnapshot() {
+  if (newSnapshot_.isEmpty()) return;
+  const QFileInfo file(newSnapshot_);
+  newSnapshot_.clear();
   const QString folder = QDir::toNativeSeparators(file.absolutePath());
   snapshotNews_ = QStringLiteral("Snapshot: %1 in %2.").arg(file.fileName(), folder);
   announcer_.Say(QStringLiteral("Snapshot saved as %1, in the folder %2.").arg(file.fileName(), folder));

@@ -48,7 +48,10 @@ class SpeechAt : public ::testing::Test {
   SpeechAt() {
     driver.frame = StepFrame();
     program.Show();
-    EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("speech on")});
+    // The window's greeting names the mode and the help key.
+    EXPECT_EQ(speaker.Said(), (QStringList{QStringLiteral("speech on"),
+                                           QStringLiteral("earsight. Mode 4, 7 birds (max&min horisontal gradient). "
+                                                          "F1 says the keys.")}));
     speaker.log.clear();
   }
   ProgramOptions Options() {
@@ -368,7 +371,10 @@ TEST_F(PacedSpeech, NothingIsSaidUntilTheSweepsLastPulseHasPlayed) {
   ASSERT_TRUE(testing::SpinUntil(
       [&] { return !speaker.Said().isEmpty() && speaker.Said().last().startsWith(QLatin1String("band 1, strongest edge")); },
       10000));
-  EXPECT_EQ(speaker.Said().mid(0, speaker.Said().size() - 1),
+  // Where the Once's snapshot went comes first: it was told as the Once ended.
+  ASSERT_GE(speaker.Said().size(), 3);
+  EXPECT_TRUE(speaker.Said().first().startsWith(QLatin1String("Snapshot saved as "))) << speaker.Said().first().toStdString();
+  EXPECT_EQ(speaker.Said().mid(1, speaker.Said().size() - 2),
             (QStringList{QStringLiteral("balance 60 of 100"), QStringLiteral("volume 91 percent")}));
   EXPECT_EQ(pulsesLeftAtSay, std::vector<bool>(speaker.Said().size(), false));
 
