@@ -336,11 +336,32 @@ void TextLine::Tell() {
   QAccessible::updateAccessibility(&event);
 }
 
-NoticeLine::NoticeLine(QWidget* parent) : QLabel(parent) {}
+namespace {
+// How long a notice waits for a screen reader to connect: its bridge comes up
+// within moments of the start, or there is none.
+constexpr int kReaderWaitMs = 100;
+constexpr int kReaderWaits = 100;
+}  // namespace
+
+NoticeLine::NoticeLine(QWidget* parent) : QLabel(parent) {
+  waitForReader_.setInterval(kReaderWaitMs);
+  connect(&waitForReader_, &QTimer::timeout, this, [this] {
+    if (QAccessible::isActive()) Raise();
+    if (QAccessible::isActive() || ++waited_ >= kReaderWaits) waitForReader_.stop();
+  });
+}
 
 void NoticeLine::Post(const QString& shown) {
   setText(shown);
-  if (!QAccessible::isActive()) return;
+  if (QAccessible::isActive()) {
+    waitForReader_.stop();
+    Raise();
+  } else if (waited_ < kReaderWaits && !waitForReader_.isActive()) {
+    waitForReader_.start();
+  }
+}
+
+void NoticeLine::Raise() {
   QAccessibleEvent event(this, QAccessible::ObjectShow);
   QAccessible::updateAccessibility(&event);
 }

@@ -52,6 +52,13 @@ class NoticeLine : public QLabel {
  public:
   explicit NoticeLine(QWidget* parent);
   void Post(const QString& text);
+
+ private:
+  void Raise();
+  // A notice posted before a screen reader connected (the greeting at start)
+  // is raised once it has, if it is still the one shown.
+  QTimer waitForReader_;
+  int waited_ = 0;
 };
 
 // A frame in the highlight colour around whichever control of `window` has the
