@@ -2,13 +2,20 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QChartView>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 
 #include "Shortcuts.h"
+#include "platform/AccessibleWidgets.h"
 #include "platform/ControlViews.h"
 #include "platform/QuietWhileHidden.h"
+#include "platform/SpinEdit.h"
 
 namespace earsight {
 
@@ -17,6 +24,7 @@ namespace {
 constexpr char kBase[] = "earsightDescription";  // the fixed part of a description
 constexpr char kStateful[] = "earsightStateful";  // its description carries the checked item
 constexpr char kCaptionNames[] = "earsightCaptionNames";  // a button's name for each caption
+constexpr char kKeys[] = "earsightKeys";  // the program's keys that belong to the control
 
 struct CaptionName {
   const char* caption;
@@ -50,6 +58,9 @@ void Apply(QWidget* window, QWidget* parentScope, const Entry& entry) {
   w->setProperty(kBase, description);
   w->setProperty(kStateful, entry.stateful);
   w->setAccessibleDescription(description);
+  QVariantList keys;
+  for (KeyAction key : entry.keys) keys << static_cast<int>(key);
+  w->setProperty(kKeys, keys);
   if (entry.captionNames.size() > 0) {
     QVariantMap names{{QString(), QString::fromUtf8(entry.name)}};  // for captions not listed
     for (const CaptionName& caption : entry.captionNames)
@@ -70,7 +81,7 @@ void DescribeShapes(QWidget* window, const char* group) {
   auto* box = window->findChild<RadioGroupBox*>(QLatin1String(group));
   if (box == nullptr) return;
   const char* names[] = {"Silence", "Sine", "Square"};
-  const char* descriptions[] = {"No sound: \"тишина\".", "A sine wave: \"синус\".", "A square wave: \"меандр\"."};
+  const char* descriptions[] = {"No sound.", "A sine wave.", "A square wave."};
   for (int i = 0; i < 3; ++i) {
     if (QAbstractButton* button = box->Button(i)) {
       button->setAccessibleName(QString::fromUtf8(names[i]));
@@ -84,7 +95,34 @@ QString NameForCaption(const QWidget* button, const QString& caption) {
   return names.value(caption, QStringLiteral("%1, %2").arg(caption, names.value(QString()).toString())).toString();
 }
 
+// What the keys of the control itself do, by its kind.
+QString OwnKeys(const QWidget* w) {
+  if (const auto* tool = qobject_cast<const QToolButton*>(w); tool != nullptr && tool->menu() != nullptr)
+    return QStringLiteral("Space or Return opens its menu.");
+  if (qobject_cast<const QRadioButton*>(w) != nullptr) return QStringLiteral("Up and Down choose another.");
+  if (qobject_cast<const QAbstractButton*>(w) != nullptr) return QStringLiteral("Space or Return presses it.");
+  if (qobject_cast<const SpinEdit*>(w) != nullptr) return QStringLiteral("Up and Down step it; or type a number.");
+  if (qobject_cast<const QComboBox*>(w) != nullptr) return QStringLiteral("Up and Down choose; or type a name.");
+  if (qobject_cast<const QScrollBar*>(w) != nullptr)
+    return QStringLiteral("Left and Right move it; Home and End go to the ends.");
+  if (qobject_cast<const TextLine*>(w) != nullptr) return QStringLiteral("A text to read.");
+  if (qobject_cast<const QChartView*>(w) != nullptr) return QStringLiteral("A picture; its description tells it.");
+  return {};
+}
+
 }  // namespace
+
+FocusedControl DescribeFocus(const QWidget* focus) {
+  // The focus may sit in a part (a combo box's text): the control is the
+  // nearest named one around it.
+  const QWidget* control = focus;
+  while (control != nullptr && !control->isWindow() && control->accessibleName().isEmpty())
+    control = control->parentWidget();
+  if (control == nullptr || control->isWindow()) return {};
+  FocusedControl described{control->accessibleName(), OwnKeys(control), {}};
+  for (const QVariant& key : control->property(kKeys).toList()) described.keys.push_back(static_cast<KeyAction>(key.toInt()));
+  return described;
+}
 
 void DescribeMainWindow(QWidget* form1) {
   const Entry entries[] = {
@@ -127,7 +165,7 @@ void DescribeMainWindow(QWidget* form1) {
 void DescribeGeneratorWindow(QWidget* form2) {
   const Entry entries[] = {
       // No keys here: the caption stays the last thing said.
-      {"", "Sound generator", "Two tones, one per song, each with its own left and right level: \"Генератор сигнала\"."},
+      {"", "Sound generator", "Two tones, one per song, each with its own left and right level."},
       {"btnPlay", "Generator play", "Plays the two songs, or stops them.", {KeyAction::GeneratorPlay}, false,
        {{"Play", "Play, sound generator"}, {"Stop", "Stop, sound generator"}}},
       {"GroupBox1", "First song", "Waveform, frequency and levels of the first tone."},
@@ -135,17 +173,17 @@ void DescribeGeneratorWindow(QWidget* form2) {
       {"seLfreq", "First song frequency, hertz", "The first tone's pitch, 1 to 20000 hertz."},
       {"se1LLev", "First song left level", "Loudness of the first tone in the left ear, 0 to 32767."},
       {"se1RLev", "First song right level", "Loudness of the first tone in the right ear, 0 to 32767."},
-      {"rgL", "First song waveform", "Silence, sine or square: \"Тип сигнала\".", {}, true},
+      {"rgL", "First song waveform", "Silence, sine or square.", {}, true},
       {"seRfreq", "Second song frequency, hertz", "The second tone's pitch, 1 to 20000 hertz."},
       {"se2LLev", "Second song left level", "Loudness of the second tone in the left ear, 0 to 32767."},
       {"se2RLev", "Second song right level", "Loudness of the second tone in the right ear, 0 to 32767."},
-      {"rgR", "Second song waveform", "Silence, sine or square: \"Тип сигнала\".", {}, true},
-      {"Label3", "First song frequency in hertz", "Labels the first song's frequency field: \"Частота сигнала, Гц\"."},
+      {"rgR", "Second song waveform", "Silence, sine or square.", {}, true},
+      {"Label3", "First song frequency in hertz", "Labels the first song's frequency field."},
       {"Label4", "First song signal level, left",
-       "Labels the first song's left level field and the right one after it: \"Уровень сигнала\"."},
-      {"Label6", "Second song frequency in hertz", "Labels the second song's frequency field: \"Частота сигнала, Гц\"."},
+       "Labels the first song's left level field and the right one after it."},
+      {"Label6", "Second song frequency in hertz", "Labels the second song's frequency field."},
       {"Label7", "Second song signal level, left",
-       "Labels the second song's left level field and the right one after it: \"Уровень сигнала\"."},
+       "Labels the second song's left level field and the right one after it."},
       {"ComboBox1", "Generator mode", "Pulse plays one block; Continuous plays until stopped."},
       {"Chart1", "Pulse chart", "The last block's wave over milliseconds: red the left channel, green the right."},
       {"Label1", "Block size, 1024 bytes times the multiplier", "Labels the block size multiplier after it."},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyHelp.h"
+
 class QWidget;
 
 namespace earsight {
@@ -14,5 +16,9 @@ void DescribeGeneratorWindow(QWidget* form2);
 // and the descriptions of the waveform groups. Called after every event,
 // together with the repaint.
 void RefreshAccessibleState(QWidget* window);
+
+// The focused control as the help key tells it: its name, what its own keys
+// do, and the program's keys that belong to it. Empty for a window.
+FocusedControl DescribeFocus(const QWidget* focus);
 
 }  // namespace earsight

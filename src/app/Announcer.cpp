@@ -28,14 +28,15 @@ void Announcer::Say(const QString& text, Topic topic, Reach reach) {
   Queue(announcement);
 }
 
-void Announcer::Queue(const Announcement& announcement) {
+void Announcer::Queue(const Announcement& announcement, bool cutsSweep) {
   if (!inSweep_) return Deliver(announcement);
   const Topic topic = announcement.topic;
   if (topic != Topic::News && topic != Topic::Error)
     std::erase_if(waiting_, [topic](const Announcement& older) { return older.topic == topic; });
   waiting_.push_back(announcement);
-  // The user waits for the words more than for the rest of the pulses.
-  if (sweepCut_) sweepCut_();
+  // The user waits for the words more than for the rest of the pulses; but
+  // what the action that began the sweep says (a Once's snapshot) waits for it.
+  if (cutsSweep && sweepCut_) sweepCut_();
 }
 
 void Announcer::Deliver(const Announcement& announcement, bool cutsOlder) {
@@ -59,18 +60,20 @@ void Announcer::ActionBegan() {
   if (speaker_ != nullptr && speaker_->HasVoice() && speaker_->Busy()) speaker_->Cut();
   std::erase_if(waiting_, [](const Announcement& older) { return older.topic != Topic::Error; });
   gathered_.clear();
+  sweepBeganInAction_ = false;
 }
 
 void Announcer::ActionEnded() {
   if (actionDepth_ == 0 || --actionDepth_ > 0) return;
   std::vector<Announcement> gathered = std::exchange(gathered_, {});
+  const bool cutsSweep = !std::exchange(sweepBeganInAction_, false);
   if (gathered.empty()) return;
   // Errors apart, as they came; the rest as one text, under the topic of its
   // last part (what a newer text of that kind replaces).
   Announcement combined{QString(), Topic::News, Reach::VoiceAndNotice, false};
   for (const Announcement& part : gathered) {
     if (part.topic == Topic::Error) {
-      Queue(part);
+      Queue(part, cutsSweep);
       continue;
     }
     combined.text = combined.text.isEmpty() ? part.text : Joined(combined.text, part.text);
@@ -79,7 +82,7 @@ void Announcer::ActionEnded() {
     if (part.reach == Reach::VoiceOnly && combined.text == part.text) combined.reach = Reach::VoiceOnly;
     else combined.reach = Reach::VoiceAndNotice;
   }
-  if (!combined.text.isEmpty()) Queue(combined);
+  if (!combined.text.isEmpty()) Queue(combined, cutsSweep);
 }
 
 void Announcer::Silence() {
@@ -98,6 +101,7 @@ void Announcer::SetEnabled(bool enabled) {
 void Announcer::SweepBegan() {
   if (inSweep_) return;
   inSweep_ = true;
+  if (actionDepth_ > 0) sweepBeganInAction_ = true;
   if (speaker_ != nullptr) speaker_->Pause();
 }
 

@@ -78,13 +78,14 @@ class Announcer {
   };
   void Deliver(const Announcement& announcement, bool cutsOlder = true);
   bool VoiceBusy() const { return speaker_ != nullptr && speaker_->HasVoice() && speaker_->Busy(); }
-  void Queue(const Announcement& announcement);
+  void Queue(const Announcement& announcement, bool cutsSweep = true);
 
   Speaker* speaker_;
   bool enabled_;
   bool voiceForNotices_ = true;
   bool inSweep_ = false;
   int actionDepth_ = 0;
+  bool sweepBeganInAction_ = false;  // the action's words wait for its own pulses
   std::vector<Announcement> gathered_;  // said during the current action
   std::vector<Announcement> waiting_;   // behind a sweep's pulses
   Topic lastTopic_ = Topic::News;       // of the text the voice was last given

@@ -119,11 +119,19 @@ Form1::Form1(MainPanel& panel, EventGuard& guard, QWidget* parent) : QWidget(par
   notice_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   notice_->setText(QStringLiteral("Announcements appear here."));
 
-  QWidget* order[] = {button1, button2, chart_, mediaPlayer1_->Button(0), mediaPlayer1_->Button(1),
-                      mediaPlayer1_->Button(2), mediaPlayer1_->Button(3), volume, balance, mode, button3, timeStep};
+  // Tab follows the tasks, not the layout: run the analysis (Start, Once),
+  // choose what it does (mode), set how it sounds (volume, balance), how often
+  // (time step) and from which camera; then the generator, the status line to
+  // read, and last the tram sound's player and the chart, which only repeat or
+  // show what was heard. Start has the keyboard first.
+  QWidget* order[] = {button1, button2, mode, volume, balance, timeStep, cameraButton_, button3, status_,
+                      mediaPlayer1_->Button(0), mediaPlayer1_->Button(1), mediaPlayer1_->Button(2),
+                      mediaPlayer1_->Button(3), chart_};
   for (size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+  button1->setFocus(Qt::OtherFocusReason);
   DescribeMainWindow(this);
   ShowFocusFrame(this);
+  PressButtonsOnReturn(this);
 }
 
 QPushButton* Form1::MakeButton(const QString& caption, const QRect& geometry, const char* name,

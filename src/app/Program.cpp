@@ -61,12 +61,16 @@ Program::Program(const ProgramOptions& options)
   form1 = new Form1(panel, guard);
   form2 = new Form2(session_->generatorPanel(), guard, nullptr);
   DescribeGeneratorWindow(form2);
+  PressButtonsOnReturn(form2);
   if (ownMessages_) static_cast<QtMessageSink*>(ownMessages_.get())->SetParent(form1);
   if (ownDriver_) ownDriver_->SetParentWindow(form1);
   guard.AfterEvent = [this] { RefreshViews(); };
   form1->MediaPlayer1()->SetPlayer(&session_->tram());
 
-  form1->OnShow = [this] { session_->FormShow(); };
+  form1->OnShow = [this] {
+    session_->FormShow();
+    SayGreeting();
+  };
   form1->OnButton1Click = [this] { Button1Click(); };
   form1->OnButton2Click = [this] { Button2Click(); };
   form1->OnButton3Click = [this] { Button3Click(); };
@@ -180,6 +184,7 @@ void Program::RefreshViews() {
                              .arg(latency.Count());
   if (session_->balance().Muted()) status = QStringLiteral("Sound muted (%1 brings it back). ").arg(KeysOf(KeyAction::Mute)) + status;
   if (!cameraNews_.isEmpty()) status += QLatin1Char(' ') + cameraNews_;
+  if (!snapshotNews_.isEmpty()) status += QLatin1Char(' ') + snapshotNews_;
   form1->ShowStatus(status);
   SayCaptionChanges();
   form1->RefreshViews();

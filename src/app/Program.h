@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -23,6 +24,7 @@ namespace earsight {
 
 class Form1;
 class Form2;
+class KeyListWindow;
 
 struct ProgramOptions {
   CaptureSource source;
@@ -62,7 +64,8 @@ class Program {
   void Show();
   // The main window's handlers: Start/Stop, Once, and the generator's opening.
   void Button1Click() { session_->Button1Click(); }
-  void Button2Click() { session_->Button2Click(); }
+  // Once: where its snapshot went is said after it, behind a sweep's pulses.
+  void Button2Click();
   void Button3Click();
 
   // A keyboard shortcut: the same handler as the control it stands for.
@@ -78,6 +81,13 @@ class Program {
   // The explain key's text: the last cue in words.
   // In full: each band of a bird sweep; else in a few seconds.
   QString ExplainLastCue(bool full = true) const;
+  // The help key's text where the keyboard is now (the main window's keys
+  // without a focused control).
+  QString KeyHelpHere() const;
+  // Every key of both windows, as the list window shows it.
+  static QString WholeKeyList();
+  // The list of keys, once the help key was pressed twice; null before.
+  KeyListWindow* keyList() const { return keyList_; }
   // The program's own capture driver; null when options replaced it.
   GstCaptureDriver* captureDriver() { return ownDriver_.get(); }
   // Whether announcements are spoken now (the speech key turns them on and off).
@@ -121,6 +131,11 @@ class Program {
   // user's own press of the generator's Play came to.
   void SayCaptionChanges();
   void FillCameraMenu();
+  // At start: the program, its mode and the help key, said once.
+  void SayGreeting();
+  void Help();
+  // Where the last Once's snapshot went, told once the Once is over.
+  void SayNewSnapshot();
   void SpeechOn();
   // The own voice speaks announcements unless a screen reader runs and the
   // profile leaves them to it.
@@ -144,6 +159,12 @@ class Program {
   std::chrono::steady_clock::time_point screenReaderSpeaksUntil_{};
   std::optional<KeyAction> lastAction_;  // the explain key says more the second time
   QString shownOnce_ = QStringLiteral("Once");  // the tram sound's caption as last said
+  QString snapshotNews_;  // the last snapshot, in the status line
+  QString newSnapshot_;   // saved by the Once under way, not told yet
+  KeyListWindow* keyList_ = nullptr;  // a window of form1's, made when first asked for
+  // The help key spoke last and the focus stayed: pressed again, it shows the whole list.
+  bool helpJustSaid_ = false;
+  QPointer<QWidget> helpFocus_;
 };
 
 }  // namespace earsight

@@ -1,13 +1,19 @@
 // The program's keyboard shortcuts, speech, latency figures and camera menu:
 // ways to reach the windows' controls for people who cannot see them.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 
+#include "Accessibility.h"
 #include "CueWords.h"
 #include "Form1.h"
+#include "KeyHelp.h"
+#include "KeyListWindow.h"
 #include "Program.h"
 #include "FliteSpeaker.h"
 #include "SpokenMessages.h"
@@ -24,6 +30,31 @@ constexpr int kBalanceStep = 10;   // of the bar's 0..100
 constexpr double kSpeechStep = 0.1;  // of the voice's rate (-1..1) and volume
 // The quietest the keys make the voice: they never silence it (speech off does).
 constexpr double kQuietestSpeech = 0.1;
+
+// The keys each window takes, and of those the ones its help says, most used first.
+constexpr KeyAction kMainWindowKeys[] = {
+    KeyAction::Once,         KeyAction::StartStop,  KeyAction::NextMode,       KeyAction::PreviousMode,
+    KeyAction::VolumeUp,     KeyAction::VolumeDown, KeyAction::BalanceLeft,    KeyAction::BalanceRight,
+    KeyAction::Mute,         KeyAction::OpenGenerator, KeyAction::GeneratorPlay, KeyAction::Explain,
+    KeyAction::SpeakLatency, KeyAction::ToggleSpeech, KeyAction::VoiceWithScreenReader, KeyAction::HeadphoneCheck,
+    KeyAction::Help};
+constexpr KeyAction kMainWindowHelp[] = {KeyAction::StartStop, KeyAction::Once,     KeyAction::NextMode,
+                                         KeyAction::PreviousMode, KeyAction::VolumeUp, KeyAction::VolumeDown,
+                                         KeyAction::Mute,      KeyAction::Explain,  KeyAction::OpenGenerator};
+constexpr KeyAction kGeneratorKeys[] = {KeyAction::GeneratorPlay, KeyAction::CloseGenerator, KeyAction::Mute,
+                                        KeyAction::Explain,       KeyAction::SpeakLatency,   KeyAction::ToggleSpeech,
+                                        KeyAction::VoiceWithScreenReader, KeyAction::Help};
+constexpr KeyAction kGeneratorHelp[] = {KeyAction::GeneratorPlay, KeyAction::CloseGenerator, KeyAction::Mute};
+
+// The windows' keys as the shortcut table names them.
+std::vector<KeyText> WindowKeyTexts(std::span<const KeyAction> actions) {
+  std::vector<KeyText> texts;
+  for (const ShortcutEntry& entry : Shortcuts()) {
+    if (std::find(actions.begin(), actions.end(), entry.action) != actions.end())
+      texts.push_back({entry.action, KeysOf(entry.action), QString::fromUtf8(entry.what)});
+  }
+  return texts;
+}
 
 // One key's step, kept on tenths so that steps add up exactly.
 double Stepped(double value, double step, double low, double high) {
@@ -53,17 +84,9 @@ void Program::WireAccess(const ProgramOptions&) {
   }
 
   const auto act = [this](KeyAction action) { Act(action); };
-  InstallShortcuts(form1,
-                   {KeyAction::Once, KeyAction::StartStop, KeyAction::NextMode, KeyAction::PreviousMode,
-                    KeyAction::VolumeUp, KeyAction::VolumeDown, KeyAction::BalanceLeft, KeyAction::BalanceRight,
-                    KeyAction::Mute, KeyAction::OpenGenerator, KeyAction::GeneratorPlay, KeyAction::Explain,
-                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech, KeyAction::VoiceWithScreenReader,
-                    KeyAction::HeadphoneCheck},
-                   act);
-  InstallShortcuts(form2,
-                   {KeyAction::GeneratorPlay, KeyAction::CloseGenerator, KeyAction::Mute, KeyAction::Explain,
-                    KeyAction::SpeakLatency, KeyAction::ToggleSpeech, KeyAction::VoiceWithScreenReader},
-                   act);
+  InstallShortcuts(form1, kMainWindowKeys, act);
+  InstallShortcuts(form2, kGeneratorKeys, act);
+  QObject::connect(session_.get(), &Session::snapshotSaved, form1, [this](const QString& path) { newSnapshot_ = path; });
 
   auto* menu = new QMenu(form1->CameraButton());
   menu->setObjectName(QStringLiteral("CameraMenu"));
@@ -104,11 +127,74 @@ void Program::SayUnmuted(bool wasMuted) {
   if (wasMuted && !session_->balance().Muted()) announcer_.Say(QStringLiteral("sound on"));
 }
 
+void Program::SayGreeting() {
+  QString mode = ModeWords(ModeIndex(session_->Mode()), panel.ComboBox1.Text());
+  if (!mode.isEmpty()) mode[0] = mode[0].toUpper();
+  announcer_.Say(QStringLiteral("earsight. %1. %2 says the keys.").arg(mode, SpokenKeyNames(KeysOf(KeyAction::Help))));
+}
+
+QString Program::KeyHelpHere() const {
+  const QWidget* focus = QApplication::focusWidget();
+  const bool generator = focus != nullptr && focus->window() == form2;
+  const std::vector<KeyText> table = WindowKeyTexts(generator ? std::span<const KeyAction>(kGeneratorKeys)
+                                                              : std::span<const KeyAction>(kMainWindowKeys));
+  const QString more = QStringLiteral("%1 again shows all keys.").arg(SpokenKeyNames(KeysOf(KeyAction::Help)));
+  return SpokenKeyHelp(table, DescribeFocus(focus), generator ? std::span<const KeyAction>(kGeneratorHelp)
+                                                             : std::span<const KeyAction>(kMainWindowHelp),
+                       more);
+}
+
+QString Program::WholeKeyList() {
+  QStringList lines{QStringLiteral("earsight keys"), QString(), QStringLiteral("In the main window:")};
+  lines << KeyListLines(WindowKeyTexts(kMainWindowKeys));
+  lines << QString() << QStringLiteral("In the sound generator window:");
+  lines << KeyListLines(WindowKeyTexts(kGeneratorKeys));
+  lines << QString() << QStringLiteral("On the focused control:")
+        << QStringLiteral("Tab, Shift+Tab: the next or the previous control")
+        << QStringLiteral("Space, Return: press the focused button or open the camera menu")
+        << QStringLiteral("Up, Down: step a number field, choose an analysis mode, a generator mode or a waveform")
+        << QStringLiteral("Left, Right, Home, End: move the balance")
+        << QStringLiteral("Escape: close this list");
+  return lines.join(QLatin1Char('\n'));
+}
+
+void Program::Help() {
+  QWidget* focus = QApplication::focusWidget();
+  if (helpJustSaid_ && focus == helpFocus_) {
+    helpJustSaid_ = false;  // closed, the list leaves F1 speaking again
+    if (keyList_ == nullptr) keyList_ = new KeyListWindow(form1);
+    keyList_->ShowList(WholeKeyList(), focus != nullptr ? focus->window() : form1);
+    return;
+  }
+  announcer_.Say(KeyHelpHere());
+  helpJustSaid_ = true;
+  helpFocus_ = focus;
+}
+
+void Program::Button2Click() {
+  // Told also when the Once failed after the snapshot was written.
+  struct AfterOnce {
+    Program& program;
+    ~AfterOnce() { program.SayNewSnapshot(); }
+  } after{*this};
+  session_->Button2Click();
+}
+
+void Program::SayNewSnapshot() {
+  if (newSnapshot_.isEmpty()) return;
+  const QFileInfo file(newSnapshot_);
+  newSnapshot_.clear();
+  const QString folder = QDir::toNativeSeparators(file.absolutePath());
+  snapshotNews_ = QStringLiteral("Snapshot: %1 in %2.").arg(file.fileName(), folder);
+  announcer_.Say(QStringLiteral("Snapshot saved as %1, in the folder %2.").arg(file.fileName(), folder));
+}
+
 void Program::Act(KeyAction action) {
   // A key cuts what is being said, as with a screen reader (which stops on a
   // key by itself), and what it does is said as one text.
   const ActionScope scope(announcer_);
   screenReaderSpeaksUntil_ = {};
+  if (action != KeyAction::Help) helpJustSaid_ = false;
   const bool repeated = lastAction_ == action;
   lastAction_ = action;
   // Any key skips the introduction, and then does what it does.
@@ -191,6 +277,8 @@ void Program::Perform(KeyAction action, bool repeated) {
     case KeyAction::HeadphoneCheck:
       headphoneCheck_->Start();
       return;
+    case KeyAction::Help:
+      return Help();
     case KeyAction::Quit:
       form1->close();  // as the window's own close, which quits
       return;
@@ -275,8 +363,14 @@ void Program::FillCameraMenu() {
   const GstCaptureDriver* driver = captureDriver();
   const int current = driver == nullptr ? -1 : FindCamera(driver->Source().camera, names);
   if (names.isEmpty()) {
-    // Enabled, so that the keyboard reaches it and a screen reader reads it.
-    menu->addAction(QStringLiteral("No camera found"));
+    // Enabled, so that the keyboard reaches it and a screen reader reads it;
+    // choosing it says what to do.
+    QAction* none = menu->addAction(QStringLiteral("No camera found"));
+    QObject::connect(none, &QAction::triggered, menu, [this] {
+      cameraNews_ = QStringLiteral("No camera found. Connect a camera and open the camera menu again.");
+      announcer_.Say(cameraNews_);
+      RefreshViews();
+    });
     return;
   }
   for (int i = 0; i < names.size(); ++i) {

@@ -29,6 +29,7 @@ const std::initializer_list<ShortcutEntry> kTable = {
     {KeyAction::ToggleSpeech, "Ctrl+Shift+S", "speech on or off"},
     {KeyAction::VoiceWithScreenReader, "Ctrl+Shift+V", "the program's own voice also while a screen reader runs, or not"},
     {KeyAction::HeadphoneCheck, "Ctrl+Shift+H", "the introduction and the headphone check"},
+    {KeyAction::Help, "F1", "say the keys here; pressed again, show the whole list"},
 };
 
 }  // namespace
@@ -47,7 +48,7 @@ QStringList ShortcutHelpLines() {
   return lines;
 }
 
-void InstallShortcuts(QWidget* window, std::initializer_list<KeyAction> actions,
+void InstallShortcuts(QWidget* window, std::span<const KeyAction> actions,
                       const std::function<void(KeyAction)>& act) {
   for (const ShortcutEntry& entry : kTable) {
     if (std::find(actions.begin(), actions.end(), entry.action) == actions.end()) continue;

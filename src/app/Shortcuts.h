@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
+#include <span>
 
 class QWidget;
 
@@ -30,6 +31,7 @@ enum class KeyAction {
   // The program's voice alongside a running screen reader, or leaving it the announcements.
   VoiceWithScreenReader,
   HeadphoneCheck,  // the introduction and the headphone check, again
+  Help,            // the keys where the focus is; pressed again, all of them
   // The voice's rate and volume (screen-off use; the profile keeps them).
   SpeechSlower,
   SpeechFaster,
@@ -51,7 +53,7 @@ QString KeysOf(KeyAction action);
 // One line per shortcut: "  F5            single acquisition (Once)".
 QStringList ShortcutHelpLines();
 // Window-wide shortcuts on `window` for the given actions.
-void InstallShortcuts(QWidget* window, std::initializer_list<KeyAction> actions,
+void InstallShortcuts(QWidget* window, std::span<const KeyAction> actions,
                       const std::function<void(KeyAction)>& act);
 
 }  // namespace earsight

@@ -4,9 +4,15 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QFocusFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
 
 #include "SpinEdit.h"
 
@@ -203,6 +209,75 @@ class NoticeAccessible : public QAccessibleWidget {
   }
 };
 
+// A chart is read by its name and description: its view's inner parts (the
+// viewport, the scroll bars that never scroll) are no objects a screen reader
+// should stop on. A scroll bar that does scroll is kept.
+class ChartAccessible : public QAccessibleWidget {
+ public:
+  explicit ChartAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Chart) {}
+
+  int childCount() const override { return static_cast<int>(Scrolling().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QScrollBar*> bars = Scrolling();
+    return index >= 0 && index < bars.size() ? QAccessible::queryAccessibleInterface(bars[index]) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child == nullptr ? -1 : static_cast<int>(Scrolling().indexOf(qobject_cast<QScrollBar*>(child->object())));
+  }
+
+ private:
+  QList<QScrollBar*> Scrolling() const {
+    QList<QScrollBar*> bars;
+    auto* area = static_cast<QAbstractScrollArea*>(widget());
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+      if (bar != nullptr && bar->isVisible() && bar->maximum() > bar->minimum()) bars << bar;
+    return bars;
+  }
+};
+
+// Qt on X tells a window's activation again when one of its popup menus opens
+// and once more when it closes (the window counts as active all the while),
+// and a screen reader then reads the whole window out over the menu's item.
+// Those two go no further; everything else passes unchanged.
+void TellAccessibilityUpdate(QAccessibleEvent* event) {
+  static QPointer<QObject> underPopup;  // its activation was told while a popup was open
+  QAccessibleInterface* iface = event->accessibleInterface();
+  if (event->type() == QAccessible::StateChanged && iface != nullptr && iface->role() == QAccessible::Window &&
+      static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().active) {
+    QObject* window = iface->object();
+    if (QApplication::activePopupWidget() != nullptr) {
+      underPopup = window;
+      return;
+    }
+    const bool popupClosed = underPopup == window && iface->state().active;
+    underPopup = nullptr;
+    if (popupClosed) return;
+  }
+  // Qt's own delivery, which runs while no handler is installed.
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(TellAccessibilityUpdate);
+}
+
+// Return and Enter press a button as Space does (Qt leaves them to dialogs'
+// default buttons).
+class ReturnPresses : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button == nullptr || !button->isEnabled()) return false;
+    if (!key->isAutoRepeat()) button->click();  // a held key presses once, as Space
+    return true;
+  }
+};
+
 QAccessibleInterface* MakeInterface(const QString& key, QObject* object) {
   if (object == qApp && key == QLatin1String("QApplication")) return new ApplicationAccessible;
   if (object == nullptr || !object->isWidgetType()) return nullptr;
@@ -211,7 +286,7 @@ QAccessibleInterface* MakeInterface(const QString& key, QObject* object) {
   if (key == QLatin1String(TextLine::staticMetaObject.className())) return new TextLineAccessible(widget);
   if (key == QLatin1String(NoticeLine::staticMetaObject.className())) return new NoticeAccessible(widget);
   if (key == QLatin1String(SpinEdit::staticMetaObject.className())) return new SpinAccessible(widget);
-  if (key == QLatin1String("QChartView")) return new QAccessibleWidget(widget, QAccessible::Chart);
+  if (key == QLatin1String("QChartView")) return new ChartAccessible(widget);
   // A plain widget that is a window is a frame with a title, not a filler.
   if (key == QLatin1String("QWidget") && widget->isWindow()) return new QAccessibleWidget(widget, QAccessible::Window);
   return nullptr;
@@ -261,11 +336,32 @@ void TextLine::Tell() {
   QAccessible::updateAccessibility(&event);
 }
 
-NoticeLine::NoticeLine(QWidget* parent) : QLabel(parent) {}
+namespace {
+// How long a notice waits for a screen reader to connect: its bridge comes up
+// within moments of the start, or there is none.
+constexpr int kReaderWaitMs = 100;
+constexpr int kReaderWaits = 100;
+}  // namespace
+
+NoticeLine::NoticeLine(QWidget* parent) : QLabel(parent) {
+  waitForReader_.setInterval(kReaderWaitMs);
+  connect(&waitForReader_, &QTimer::timeout, this, [this] {
+    if (QAccessible::isActive()) Raise();
+    if (QAccessible::isActive() || ++waited_ >= kReaderWaits) waitForReader_.stop();
+  });
+}
 
 void NoticeLine::Post(const QString& shown) {
   setText(shown);
-  if (!QAccessible::isActive()) return;
+  if (QAccessible::isActive()) {
+    waitForReader_.stop();
+    Raise();
+  } else if (waited_ < kReaderWaits && !waitForReader_.isActive()) {
+    waitForReader_.start();
+  }
+}
+
+void NoticeLine::Raise() {
   QAccessibleEvent event(this, QAccessible::ObjectShow);
   QAccessible::updateAccessibility(&event);
 }
@@ -280,10 +376,19 @@ void ShowFocusFrame(QWidget* window) {
   });
 }
 
+void PressButtonsOnReturn(QWidget* window) {
+  auto* filter = new ReturnPresses(window);
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (qobject_cast<QPushButton*>(button) != nullptr || qobject_cast<QToolButton*>(button) != nullptr)
+      button->installEventFilter(filter);
+  }
+}
+
 void InstallAccessibleInterfaces(const QString& applicationDescription) {
   ApplicationDescription() = applicationDescription;
   static const bool installed = [] {
     QAccessible::installFactory(MakeInterface);
+    QAccessible::installUpdateHandler(TellAccessibilityUpdate);
     return true;
   }();
   (void)installed;

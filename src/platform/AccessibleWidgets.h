@@ -52,11 +52,21 @@ class NoticeLine : public QLabel {
  public:
   explicit NoticeLine(QWidget* parent);
   void Post(const QString& text);
+
+ private:
+  void Raise();
+  // A notice posted before a screen reader connected (the greeting at start)
+  // is raised once it has, if it is still the one shown.
+  QTimer waitForReader_;
+  int waited_ = 0;
 };
 
 // A frame in the highlight colour around whichever control of `window` has the
 // focus, for those who see the screen, partly or with a magnifier.
 void ShowFocusFrame(QWidget* window);
+
+// Return and Enter press the push and tool buttons `window` has now, as Space does.
+void PressButtonsOnReturn(QWidget* window);
 
 // Windows read as frames, charts as charts, the application with its own description, and the
 // widgets above. Idempotent; call before the windows are shown.

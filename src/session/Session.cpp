@@ -143,7 +143,10 @@ void Session::GrabFrame() {
   emit frameGrabbed();
   grabber_.GrabFrame();
 }
-void Session::SaveSnapshot() { grabber_.SaveSnapshot(); }
+void Session::SaveSnapshot() {
+  grabber_.SaveSnapshot();
+  emit snapshotSaved(grabber_.LastSnapshot());
+}
 void Session::LoadPixels() { earsight::LoadPixels(*unit_, panel_.canvas); }
 
 void Session::AnalyseFrame() {

@@ -129,6 +129,8 @@ class Session : public QObject, private AcquisitionSteps {
   // The first sample of a cue left for the sound: the volume written, or a sweep's first pulse queued.
   void cueSoundQueued();
   void cueIssued(const earsight::IssuedCue& cue);
+  // A Once wrote the frame to this file.
+  void snapshotSaved(const QString& path);
   // A sweep's pulses start queueing; they have all played at sweepPlayedOut.
   void sweepBegan();
   void sweepPlayedOut();

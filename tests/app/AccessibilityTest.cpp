@@ -4,9 +4,12 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QHash>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <utility>
 
 #include "AccessibleTree.h"
 #include "app/Form1.h"
@@ -261,6 +264,42 @@ TEST_F(Accessible, CueDrivenFieldsStayQuietTheUsersChangesSpeak) {
   }
   EXPECT_EQ(frequency->text(QAccessible::Value).trimmed(), QStringLiteral("3070"));
   if (!active) GTEST_SKIP() << "no screen reader made accessibility active: the event counts were not checked";
+}
+
+// What a screen reader walks through: no object without a name (a combo box's
+// inner list and text speak through the combo), no scroll bar that cannot
+// scroll, and nothing in Russian in a description, which an English voice
+// would spell out letter by letter.
+TEST_F(Accessible, TheTreeHoldsNoUnnamedOrIdleObjectsAndOnlyEnglishDescriptions) {
+  program.Show();
+  program.Button3Click();
+  QCoreApplication::processEvents();
+  static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04ff}]"));
+  int walked = 0;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+    ++walked;
+    const QString name = node->text(QAccessible::Name);
+    const QString description = node->text(QAccessible::Description);
+    QAccessibleInterface* parent = node->parent();
+    const bool part = parent != nullptr && parent->role() == QAccessible::ComboBox;
+    EXPECT_TRUE(part || !name.trimmed().isEmpty()) << "unnamed " << node->role() << " in " << parent->text(QAccessible::Name).toStdString();
+    EXPECT_FALSE(description.contains(cyrillic)) << name.toStdString() << ": " << description.toStdString();
+    if (node->role() == QAccessible::ScrollBar && node->valueInterface() != nullptr)
+      EXPECT_LT(node->valueInterface()->minimumValue().toDouble(), node->valueInterface()->maximumValue().toDouble())
+          << name.toStdString();
+    for (int i = 0; i < node->childCount(); ++i)
+      if (QAccessibleInterface* child = node->child(i)) walk(child);
+  };
+  for (QWidget* window : {static_cast<QWidget*>(program.form1), static_cast<QWidget*>(program.form2)})
+    walk(QAccessible::queryAccessibleInterface(window));
+  EXPECT_GE(walked, 40);
+  // The charts are read by their description alone: their views' parts are not listed.
+  for (const auto& [window, chart] : {std::pair{static_cast<QWidget*>(program.form1), "Analysis chart"},
+                                      std::pair{static_cast<QWidget*>(program.form2), "Pulse chart"}}) {
+    QAccessibleInterface* iface = FindAccessible(window, QLatin1String(chart));
+    ASSERT_NE(iface, nullptr) << chart;
+    EXPECT_EQ(iface->childCount(), 0) << chart;
+  }
 }
 
 }  // namespace

@@ -1,18 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QTest>
 #include <chrono>
+#include <cstring>
 
 #include "AccessibleTree.h"
 #include "RecordingSpeaker.h"
 #include "app/Form1.h"
+#include "app/KeyListWindow.h"
 #include "app/Program.h"
 #include "generator/FakeWaveOutDevice.h"
 #include "generator/QStringPrinter.h"
 #include "generator/Form2.h"
 #include "platform/AccessibleWidgets.h"
+#include "support/EventLoop.h"
 #include "support/Fakes.h"
 
 namespace earsight {
@@ -224,12 +234,13 @@ TEST_F(KeyboardSession, LatencyAndSpeechKeys) {
     Qt::KeyboardModifiers modifiers;
     const char* said;    // by the voice, or null for nothing
     const char* notice;  // on the notice line afterwards
+    bool snapshot = false;  // a Once: where its snapshot went is said first
   } steps[] = {
       {"latency before any cue", Qt::Key_L, Qt::ControlModifier, "no latency measured yet", "no latency measured yet"},
       {"the first tram mode", Qt::Key_PageDown, Qt::ControlModifier, "mode 1, Trams (2 halves of brightness)",
        "mode 1, Trams (2 halves of brightness)"},
       {"a frame and its balance", Qt::Key_F5, Qt::NoModifier, "tram sound playing, F5 stops it",
-       "tram sound playing, F5 stops it"},
+       "tram sound playing, F5 stops it", true},
       {"latency of that frame", Qt::Key_L, Qt::ControlModifier, "latency 12 milliseconds, median of 1 frames",
        "latency 12 milliseconds, median of 1 frames"},
       {"speech off", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "speech off", "speech off"},
@@ -240,10 +251,167 @@ TEST_F(KeyboardSession, LatencyAndSpeechKeys) {
   for (const auto& step : steps) {
     speaker.log.clear();
     Press(step.key, step.modifiers);
-    EXPECT_EQ(speaker.Said(), step.said ? QStringList{QLatin1String(step.said)} : QStringList()) << step.what;
+    QStringList said = speaker.Said();
+    if (step.snapshot) {
+      ASSERT_FALSE(said.isEmpty()) << step.what;
+      const QString snapshot = said.takeFirst();
+      EXPECT_TRUE(snapshot.startsWith(QLatin1String("Snapshot saved as ")) &&
+                  snapshot.endsWith(QStringLiteral(", in the folder %1.").arg(dir.path())))
+          << snapshot.toStdString();
+    }
+    EXPECT_EQ(said, step.said ? QStringList{QLatin1String(step.said)} : QStringList()) << step.what;
     EXPECT_EQ(notice->text(), QLatin1String(step.notice)) << step.what;
   }
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// F1 says the focused control's own keys, then the window's main keys, then
+// how to reach the whole list, in the window the focus is in; pressed again
+// with the focus where it was, it shows the whole list, which Escape closes.
+TEST_F(KeyboardSession, HelpKeyTellsTheKeysWhereTheFocusIsAndTwiceShowsThemAll) {
+  program.Show();
+  program.Button3Click();
+  auto* notice = program.form1->findChild<NoticeLine*>();
+  ASSERT_NE(notice, nullptr);
+  const struct {
+    QWidget* window;
+    const char* control;
+    const char* begins;   // the control and its own keys
+    const char* then;     // a key of the window, after those
+    const char* absent;   // a key of the other window
+  } rows[] = {
+      {program.form1, "DDSpinEdit1",
+       "Volume. Up and Down step it; or type a number. Alt+Up, volume up. Alt+Down, volume down. Control+M, mute",
+       "Also: F6, start or stop the repeating run.", "Control+P,"},
+      {program.form1, "Button1", "Start, repeating run. Space or Return presses it. F6, start or stop",
+       "F5, single acquisition", "Escape"},
+      {program.form1, "ScrollBar1", "Balance. Left and Right move it; Home and End go to the ends. Alt+Left",
+       "Control+Page Down, next analysis mode.", "Control+P,"},
+      {program.form1, "CameraButton", "Camera. Space or Return opens its menu.", "Control+G, open the sound generator.",
+       "Escape"},
+      {program.form2, "btnPlay", "Play, sound generator. Space or Return presses it. Control+P, play or stop",
+       "Also: Escape, close the sound generator", "F6"},
+      {program.form2, "seLfreq", "First song frequency, hertz. Up and Down step it", "Control+P, play or stop",
+       "F5"},
+  };
+  for (const auto& row : rows) {
+    Activate(row.window);
+    auto* control = row.window->findChild<QWidget*>(QLatin1String(row.control));
+    ASSERT_NE(control, nullptr) << row.control;
+    control->setFocus(Qt::TabFocusReason);
+    speaker.log.clear();
+    Press(Qt::Key_F1);
+    ASSERT_EQ(speaker.Said().size(), 1) << row.control;
+    const QString said = speaker.Said().first();
+    EXPECT_TRUE(said.startsWith(QLatin1String(row.begins))) << said.toStdString();
+    EXPECT_GE(said.indexOf(QLatin1String(row.then)), static_cast<int>(std::strlen(row.begins))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String(row.absent))) << row.absent << " in: " << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QLatin1String("F1 again shows all keys."))) << said.toStdString();
+    EXPECT_EQ(notice->text(), said) << "a screen reader hears it too";
+    EXPECT_EQ(said.count(QLatin1String("F6,")), row.window == program.form1 ? 1 : 0) << "each key once";
+  }
+
+  // Again, where the focus still is: the whole list, in a window of its own.
+  speaker.log.clear();
+  Press(Qt::Key_F1);
+  EXPECT_TRUE(speaker.Said().isEmpty());
+  KeyListWindow* list = program.keyList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+  EXPECT_EQ(QApplication::focusWidget(), list->Text());
+  EXPECT_TRUE(list->Text()->isReadOnly());
+  EXPECT_EQ(list->Text()->textCursor().position(), 0) << "read from its first line";
+  const QString text = list->Text()->toPlainText();
+  for (const char* line : {"F5: single acquisition", "F6: start or stop the repeating run", "Ctrl+M: mute",
+                           "Ctrl+P: play or stop the sound generator", "Esc: close the sound generator",
+                           "F1: say the keys here", "Space, Return: press the focused button", "Escape: close this list"})
+    EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
+  Press(Qt::Key_Escape);
+  EXPECT_TRUE(testing::SpinUntil([&] { return !list->isVisible(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(program.form2)) << "the keyboard goes back where it was";
+
+  // Another key in between: F1 speaks again.
+  speaker.log.clear();
+  Press(Qt::Key_F1);
+  Press(Qt::Key_M, Qt::ControlModifier);
+  Press(Qt::Key_F1);
+  ASSERT_EQ(speaker.Said().size(), 3);
+  EXPECT_TRUE(speaker.Said().last().startsWith(QLatin1String("First song frequency"))) << speaker.Said().last().toStdString();
+  EXPECT_FALSE(list->isVisible());
+}
+
+// Return presses the focused button as Space does, in both windows; a held
+// key presses once.
+TEST_F(KeyboardSession, ReturnPressesTheFocusedButton) {
+  program.Show();
+  Activate(program.form1);
+  const auto focusAndPress = [&](QWidget* window, const char* name, int key) {
+    Activate(window);
+    auto* button = window->findChild<QAbstractButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    button->setFocus(Qt::TabFocusReason);
+    Press(key);
+  };
+  focusAndPress(program.form1, "Button1", Qt::Key_Return);
+  EXPECT_EQ(program.session().State().run, RunState::Repeating);
+  focusAndPress(program.form1, "Button1", Qt::Key_Enter);
+  EXPECT_EQ(program.session().State().run, RunState::Idle);
+  QTest::keyPress(program.form1->findChild<QWidget*>(QStringLiteral("Button1")), Qt::Key_Return, Qt::NoModifier);
+  QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(program.form1->findChild<QWidget*>(QStringLiteral("Button1")), &held);
+  EXPECT_EQ(program.session().State().run, RunState::Repeating) << "pressed once, not again while held";
+  focusAndPress(program.form1, "Button1", Qt::Key_Return);
+
+  focusAndPress(program.form1, "Button3", Qt::Key_Return);
+  EXPECT_TRUE(program.form2->isVisible());
+  // Continuous play, whose caption shows that it plays.
+  program.session().Guarded([&] { program.session().generatorPanel().ComboBox1.SetItemIndex(1); });
+  focusAndPress(program.form2, "btnPlay", Qt::Key_Return);
+  EXPECT_EQ(program.session().generatorPanel().btnPlay.Caption(), QStringLiteral("Stop"));
+  focusAndPress(program.form2, "btnPlay", Qt::Key_Return);
+  EXPECT_EQ(program.session().generatorPanel().btnPlay.Caption(), QStringLiteral("Play"));
+
+  // The camera button opens its menu (the menu is closed as soon as it shows).
+  QMenu* opened = nullptr;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      opened = menu;
+      menu->close();
+    }
+  });
+  closer.start(20);
+  focusAndPress(program.form1, "CameraButton", Qt::Key_Return);
+  closer.stop();
+  EXPECT_NE(opened, nullptr);
+  EXPECT_EQ(opened, program.form1->CameraButton()->menu());
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A Once tells the file its snapshot went to and the folder, and the status line keeps it.
+TEST_F(KeyboardSession, AOnceTellsWhereItsSnapshotWent) {
+  program.Show();
+  Activate(program.form1);
+  auto* notice = program.form1->findChild<NoticeLine*>();
+  ASSERT_NE(notice, nullptr);
+  ASSERT_EQ(program.panel.AnalysisMode(), 3);  // the bird mode
+  Press(Qt::Key_F5);
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  const QFileInfoList saved = QDir(dir.path()).entryInfoList({QStringLiteral("*.bmp")}, QDir::Files);
+  // The fallback frame is there too; the snapshot is the other one.
+  QString snapshot;
+  for (const QFileInfo& file : saved)
+    if (file.fileName() != QLatin1String("08.05.2007 - 17.33.19.bmp")) snapshot = file.fileName();
+  ASSERT_FALSE(snapshot.isEmpty());
+  const QString told = QStringLiteral("Snapshot saved as %1, in the folder %2.").arg(snapshot, dir.path());
+  // Said once the sweep's pulses have played.
+  ASSERT_TRUE(testing::SpinUntil([&] { return audio.Pull(4096), speaker.Said().contains(told); }, 20000))
+      << speaker.Said().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(notice->text().contains(QLatin1String("Snapshot saved as"))) << notice->text().toStdString();
+  QAccessibleInterface* status = FindAccessible(program.form1, QStringLiteral("Status"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->textInterface()->text(0, -1).contains(QStringLiteral("Snapshot: %1 in %2.").arg(snapshot, dir.path())))
+      << status->textInterface()->text(0, -1).toStdString();
 }
 
 }  // namespace

@@ -48,7 +48,10 @@ class SpeechAt : public ::testing::Test {
   SpeechAt() {
     driver.frame = StepFrame();
     program.Show();
-    EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("speech on")});
+    // The window's greeting names the mode and the help key.
+    EXPECT_EQ(speaker.Said(), (QStringList{QStringLiteral("speech on"),
+                                           QStringLiteral("earsight. Mode 4, 7 birds (max&min horisontal gradient). "
+                                                          "F1 says the keys.")}));
     speaker.log.clear();
   }
   ProgramOptions Options() {

@@ -130,8 +130,11 @@ TEST_F(Windows, MainWindowControlsStandWhereTheyShould) {
   EXPECT_EQ(program.Timer1.Interval(), 2000u);
   for (const char* button : {"Play", "Pause", "Stop", "Back"})
     EXPECT_NE(form->findChild<QAbstractButton*>(QLatin1String(button)), nullptr) << button;
-  CheckTabOrder(form, {"Button1", "Button2", "Chart1", "MediaPlayer1", "DDSpinEdit1", "ScrollBar1", "ComboBox1",
-                       "Button3", "DDSpinEdit2"});
+  // The tasks' order: run, mode, sound, time step, camera, generator, status;
+  // the tram player and the chart last.
+  CheckTabOrder(form, {"Button1", "Button2", "ComboBox1", "DDSpinEdit1", "ScrollBar1", "DDSpinEdit2", "CameraButton",
+                       "Button3", "StatusLine", "MediaPlayer1", "Chart1"});
+  EXPECT_EQ(form->focusWidget(), form->findChild<QWidget*>(QStringLiteral("Button1"))) << "Start has the keyboard first";
 }
 
 TEST_F(Windows, MainChartHasItsFourSeries) {

@@ -28,13 +28,12 @@ from gi.repository import GLib
 LIMIT = 60  # seconds any one condition may take on a busy machine
 
 CYRILLIC = re.compile("[\u0400-\u04ff]")
-# A Russian caption may be quoted at the end of a description.
-QUOTED_CAPTION_AT_END = re.compile(r'"[^"]*"\.?\s*$')
 
 # X keysyms and modifier masks for the keys the checks type.
 KEYSYMS = {
     "F5": 0xFFC2, "F6": 0xFFC3, "Up": 0xFF52, "Down": 0xFF54, "Left": 0xFF51, "Right": 0xFF53,
-    "Page_Up": 0xFF55, "Page_Down": 0xFF56, "Tab": 0xFF09, "Escape": 0xFF1B, "space": 0x20,
+    "Page_Up": 0xFF55, "Page_Down": 0xFF56, "Tab": 0xFF09, "Escape": 0xFF1B, "space": 0x20, "Return": 0xFF0D,
+    "F1": 0xFFBE,
     "m": 0x6D, "g": 0x67, "p": 0x70, "e": 0x65, "l": 0x6C,
 }
 MODIFIERS = {"shift": 1 << 0, "ctrl": 1 << 2, "alt": 1 << 3}
@@ -82,6 +81,12 @@ GENERATOR_CONTROLS = [
     ("Pulse chart", pyatspi.ROLE_CHART, False),
     ("Block size, 1024 bytes times the multiplier", pyatspi.ROLE_LABEL, False),
     ("Block size multiplier", pyatspi.ROLE_SPIN_BUTTON, True),
+]
+# Where Tab goes from Start, all the way round: the tasks' order.
+TAB_ORDER = [
+    "Start, repeating run", "Once, single acquisition", "Analysis mode", "Volume", "Balance",
+    "Time step, milliseconds", "Camera", "Open sound generator", "Status", "Tram sound play", "Tram sound pause",
+    "Tram sound stop", "Tram sound back", "Analysis chart", "Start, repeating run",
 ]
 # Which label names which field (label-for / labelled-by).
 LABELLED = [
@@ -268,8 +273,7 @@ def check_controls(checks, window, table):
         checks.expect(role_of(node) == role, "%r has role %s (has %s)" % (name, role, role_of(node)))
         description = node.description or ""
         checks.expect(description.strip() != "", "%r has a description" % name)
-        checks.expect(english(QUOTED_CAPTION_AT_END.sub("", description)),
-                      "%r's description is English: %r" % (name, description))
+        checks.expect(english(description), "%r's description is English: %r" % (name, description))
         if has_value:
             try:
                 value = node.queryValue()
@@ -281,26 +285,34 @@ def check_controls(checks, window, table):
                 checks.expect(False, "%r reports a value" % name)
             text = text_of(node)
             checks.expect(text is None or text == text.strip(), "%r's text has no blanks around it: %r" % (name, text))
-    # Whatever else the tree holds, a screen reader reads no Russian from it
-    # unless a description quotes a caption at its end, and finds a name on
-    # everything that takes the focus (the inner parts of a combo box or a chart
-    # speak through it).
+    # Whatever else the tree holds, a screen reader reads no Russian from it,
+    # and its object navigation stops on nothing without a name, shown or not
+    # (the inner parts of a combo box speak through it), nor on a scroll bar
+    # that cannot scroll.
+    nodes = 0
     for node in walk(window):
-        if not showing(node):
-            continue
+        nodes += 1
         name = name_of(node)
-        if not english(name):
+        if showing(node) and not english(name):
             checks.expect(False, "name %r is English" % name)
         description = node.description or ""
-        if not english(QUOTED_CAPTION_AT_END.sub("", description)):
+        if not english(description):
             checks.expect(False, "description %r of %r is English" % (description, name))
         try:
-            focusable = node.getState().contains(pyatspi.STATE_FOCUSABLE)
-            in_part = role_of(node.parent) in (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_CHART)
+            in_part = role_of(node.parent) == pyatspi.ROLE_COMBO_BOX
         except Exception:
             continue
-        if focusable and not in_part and not name.strip():
-            checks.expect(False, "focusable %s in %r has a name" % (node.getRoleName(), name_of(node.parent)))
+        if not in_part and not name.strip():
+            checks.expect(False, "the %s in %r has a name" % (node.getRoleName(), name_of(node.parent)))
+        if role_of(node) == pyatspi.ROLE_SCROLL_BAR:
+            try:
+                value = node.queryValue()
+                idle = value.minimumValue >= value.maximumValue
+            except Exception:
+                idle = True
+            if idle:
+                checks.expect(False, "the scroll bar %r in %r can scroll" % (name, name_of(node.parent)))
+    checks.expect(nodes > len(table), "the tree was walked: %d objects" % nodes)
 
 
 def check_window(checks, app, name, table):
@@ -357,7 +369,7 @@ def main():
     with tempfile.TemporaryDirectory() as home:
         process = start_program(program, home)
         try:
-            run(checks, log, process)
+            run(checks, log, process, home)
         finally:
             process.terminate()
             try:
@@ -368,7 +380,7 @@ def main():
     return 1 if checks.failed else 0
 
 
-def run(checks, log, process):
+def run(checks, log, process, home):
     holder = []
     if not checks.expect(pump(lambda: holder.append(find_application("earsight")) or holder[-1] is not None),
                          "the program is on the accessibility bus"):
@@ -392,12 +404,95 @@ def run(checks, log, process):
         checks.expect(len(entry) == 1 and text_of(entry[0]) == "7 birds (max&min horisontal gradient)",
                       "the analysis mode's value is the selected mode")
 
+    check_greeting(checks, log)
+    check_tab_order(checks, main_window)
+    check_return(checks, log, main_window)
+    check_help(checks, log, app, main_window)
     check_keys(checks, log, main_window)
     check_balance(checks, main_window)
     check_camera_menu(checks, log, app, main_window)
     check_bird_run(checks, log, main_window)
+    check_snapshot(checks, log, main_window, home)
     check_generator(checks, log, app, main_window)
     checks.expect(process.poll() is None, "the program is still running")
+
+
+def check_greeting(checks, log):
+    ok, heard = wait_for_notice(log, 0, r"^earsight\. Mode 4, 7 birds .*\. F1 says the keys\.$")
+    checks.expect(ok, "the start names the program, the mode and the help key: %r" % heard)
+
+
+def check_tab_order(checks, window):
+    start = find(window, TAB_ORDER[0], pyatspi.ROLE_PUSH_BUTTON)
+    if not checks.expect(start is not None and focus_on(start), "Start takes the focus"):
+        return
+    visited = [TAB_ORDER[0]]
+    for expected in TAB_ORDER[1:]:
+        press("Tab")
+        now = []
+        pump(lambda: now.append(focused(window)) or name_of(now[-1]) == expected)
+        visited.append(name_of(now[-1]) if now else None)
+    checks.expect(visited == TAB_ORDER, "Tab follows the tasks: %r" % visited)
+
+
+def check_return(checks, log, window):
+    start = find(window, "Start, repeating run", pyatspi.ROLE_PUSH_BUTTON)
+    if not checks.expect(start is not None and focus_on(start), "Start takes the focus for Return"):
+        return
+    mark = log.mark()
+    press("Return")
+    ok, heard = wait_for_notice(log, mark, r"\bstarted\b")
+    checks.expect(ok, "Return on Start starts the run: %r" % heard)
+    stop = []
+    checks.expect(pump(lambda: stop.append(focused(window)) or name_of(stop[-1]) == "Stop, repeating run"),
+                  "the focused button is now Stop")
+    mark = log.mark()
+    press("Return")
+    ok, heard = wait_for_notice(log, mark, r"\bstopped\b")
+    checks.expect(ok, "Return on Stop stops the run: %r" % heard)
+
+
+def check_help(checks, log, app, window):
+    volume = find(window, "Volume", pyatspi.ROLE_SPIN_BUTTON)
+    if not checks.expect(volume is not None and focus_on(volume), "the volume takes the focus for F1"):
+        return
+    mark = log.mark()
+    press("F1")
+    ok, heard = wait_for_notice(log, mark, r"^Volume\. Up and Down .*Alt\+Up, volume up\..*F6, start or stop the "
+                                           r"repeating run\..*F1 again shows all keys\.$")
+    checks.expect(ok, "F1 on the volume says its keys, then the window's, then the way to all: %r" % heard)
+    press("F1")
+    holder = [None]
+
+    def listed():
+        holder[0] = find(app, "earsight keys")
+        return holder[0] is not None and showing(holder[0])
+
+    if not checks.expect(pump(listed), "F1 again shows the list of keys"):
+        return
+    text = find(holder[0], "List of keys")
+    checks.expect(text is not None and pump(lambda: text.getState().contains(pyatspi.STATE_FOCUSED)),
+                  "the list has the keyboard")
+    content = text_of(text) or "" if text is not None else ""
+    checks.expect("F5: single acquisition" in content and "Ctrl+P: play or stop the sound generator" in content,
+                  "the list names the keys of both windows")
+    checks.expect(text is not None and text.getState().contains(pyatspi.STATE_READ_ONLY) if text else False,
+                  "the list is a read-only text")
+    press("Escape")
+    checks.expect(pump(lambda: not showing(holder[0])), "Escape closes the list of keys")
+    checks.expect(pump(lambda: volume.getState().contains(pyatspi.STATE_FOCUSED)), "the focus is back on the volume")
+
+
+def check_snapshot(checks, log, window, home):
+    focus_on(find(window, "Open sound generator"))
+    mark = log.mark()
+    press("F5")
+    folder = os.path.join(home, "snapshots")
+    ok, heard = wait_for_notice(log, mark, r"^Snapshot saved as .+\.bmp, in the folder %s\.$" % re.escape(folder))
+    checks.expect(ok, "F5 says where its snapshot went: %r" % heard)
+    status = find(window, "Status")
+    checks.expect(pump(lambda: "Snapshot: " in (text_of(status) or "")) if status else False,
+                  "the status line shows the snapshot: %r" % (text_of(status) if status else None))
 
 
 def check_keys(checks, log, window):
@@ -511,6 +606,17 @@ def check_camera_menu(checks, log, app, window):
         return any(items)
 
     checks.expect(pump(menu_read), "the camera menu opens with a focused item: %r" % items)
+    pump(limit=1)
+    activated = [name_of(source) for kind, source, _, _ in log.since(mark) if kind.startswith("window:")]
+    checks.expect(not activated, "the opened menu makes no window be read out: %r" % activated)
+    if items and items[-1] == "No camera found":
+        mark = log.mark()
+        press("Return")
+        ok, heard = wait_for_notice(log, mark, r"^No camera found\. Connect a camera and open the camera menu again\.$")
+        checks.expect(ok, "Return on 'No camera found' says what to do: %r" % heard)
+        checks.expect(pump(lambda: camera.getState().contains(pyatspi.STATE_FOCUSED)), "the camera button has the focus back")
+        press("space")
+        checks.expect(pump(menu_read), "the camera menu opens again")
     press("Escape")
     checks.expect(pump(lambda: camera.getState().contains(pyatspi.STATE_FOCUSED)), "Esc closes the camera menu")
 
