@@ -4,6 +4,7 @@
 
 #include "CueWords.h"
 #include "ScreenOffKeys.h"
+#include "platform/AudioFormat.h"
 
 namespace earsight {
 
@@ -47,10 +48,9 @@ std::vector<CheckStep> IntroductionSteps() {
 
 std::vector<CheckStep> FirstStartSteps() {
   return {
-      {QStringLiteral("earsight. Any key skips this.")},
-      {QStringLiteral("tram sound, left"), CheckStep::Sound::TramLeft},
-      {QStringLiteral("tram sound, right"), CheckStep::Sound::TramRight},
-      {QStringLiteral("h, the whole introduction. Question mark, the keys.")},
+      {QStringLiteral("earsight. Left."), CheckStep::Sound::TramLeft, 0, kSampleRate},
+      {QStringLiteral("Right."), CheckStep::Sound::TramRight, 0, kSampleRate},
+      {QStringLiteral("Press h for the introduction.")},
   };
 }
 
@@ -113,7 +113,7 @@ bool HeadphoneCheck::SoundPlaying() const {
       return false;
     case CheckStep::Sound::TramLeft:
     case CheckStep::Sound::TramRight:
-      return session_.tram().IsPlaying() && session_.tram().Position() < kTramFrames;
+      return session_.tram().IsPlaying() && session_.tram().Position() < steps_[next_ - 1].tramFrames;
     case CheckStep::Sound::BirdPulse:
       return !session_.generatorVoice().Idle();
   }

@@ -18,6 +18,7 @@ struct CheckStep {
   QString words;
   Sound sound = Sound::None;
   int band = 0;  // of a bird pulse, 1 (top) .. 7 (bottom)
+  int64_t tramFrames = 66150;  // how long a tram sound plays: 1.5 s
 };
 
 // What the program does and its main keys, then the headphone check: the tram
@@ -25,7 +26,8 @@ struct CheckStep {
 // to the bottom, each named before it sounds.
 std::vector<CheckStep> IntroductionSteps();
 // A first start's check, short enough that the first cue comes within ten
-// seconds: the tram sound on each side, and the way to the rest.
+// seconds (the run's first tick comes two seconds after its start): a second
+// of the tram sound on each side, and the way to the rest.
 std::vector<CheckStep> FirstStartSteps();
 
 enum class CheckLength { FirstStart, Whole };
@@ -37,9 +39,6 @@ enum class CheckLength { FirstStart, Whole };
 // goes on after the check. A key skips what is left of it.
 class HeadphoneCheck {
  public:
-  // 1.5 s of the tram sound on each side.
-  static constexpr int64_t kTramFrames = 66150;
-
   // finished: the last step has played to a working output (a check that
   // played while the sound output was down was not heard, and is not done).
   HeadphoneCheck(Session& session, Announcer& announcer, std::function<void()> finished);

@@ -63,7 +63,12 @@ class Program {
   // Start-up: the main window shown (which runs FormShow), the generator hidden.
   void Show();
   // The main window's handlers: Start/Stop, Once, and the generator's opening.
-  void Button1Click() { session_->Button1Click(); }
+  // Each a user's action: what is being said is cut, and what the click
+  // says comes as one text.
+  void Button1Click() {
+    const ActionScope scope(announcer_);
+    session_->Button1Click();
+  }
   // Once: where its snapshot went is said after it, behind a sweep's pulses.
   void Button2Click();
   void Button3Click();

@@ -172,10 +172,15 @@ void Program::Help() {
 }
 
 void Program::Button2Click() {
+  const ActionScope scope(announcer_);
   // Told also when the Once failed after the snapshot was written.
   struct AfterOnce {
     Program& program;
-    ~AfterOnce() { program.SayNewSnapshot(); }
+    // What the Once did first, where its picture went after: one text.
+    ~AfterOnce() {
+      program.SayCaptionChanges();
+      program.SayNewSnapshot();
+    }
   } after{*this};
   session_->Button2Click();
 }

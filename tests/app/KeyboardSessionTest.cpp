@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
@@ -175,7 +177,10 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
   EXPECT_TRUE(said.contains(QStringLiteral("started")));
   EXPECT_TRUE(said.contains(QStringLiteral("stopped")));
   EXPECT_TRUE(said.contains(QStringLiteral("muted")));
-  EXPECT_TRUE(said.contains(QStringLiteral("tram sound playing, F5 stops it")));
+  // A Once's outcome, then where its snapshot went, as one text.
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const QString& text) {
+    return text.startsWith(QLatin1String("tram sound playing, F5 stops it. Snapshot saved as "));
+  })) << said.join(QLatin1String(" | ")).toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("tram sound stopped")));
   EXPECT_TRUE(said.contains(QStringLiteral("generator playing")));
   EXPECT_TRUE(said.contains(QStringLiteral("generator stopped")));
@@ -210,7 +215,10 @@ TEST_F(KeyboardSession, TheGeneratorKeySaysWhatItDidAndASweepSaysNothingOfIt) {
     Press(step.key, step.key == Qt::Key_P ? Qt::ControlModifier : Qt::NoModifier);
     EXPECT_TRUE(waveOut.WaitForWrites(writes + step.blocks)) << step.what;
     QStringList said = speaker.Said();
-    said.removeAll(QStringLiteral("tram sound playing, F5 stops it"));  // not the generator's
+    // Not the generator's: the Once's own outcome and where its snapshot went.
+    said.removeIf([](const QString& text) {
+      return text.startsWith(QLatin1String("tram sound playing, F5 stops it")) || text.startsWith(QLatin1String("Snapshot saved as "));
+    });
     EXPECT_EQ(said, step.said ? QStringList{QLatin1String(step.said)} : QStringList()) << step.what;
   }
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
@@ -234,7 +242,7 @@ TEST_F(KeyboardSession, LatencyAndSpeechKeys) {
     Qt::KeyboardModifiers modifiers;
     const char* said;    // by the voice, or null for nothing
     const char* notice;  // on the notice line afterwards
-    bool snapshot = false;  // a Once: where its snapshot went is said first
+    bool snapshot = false;  // a Once: where its snapshot went is said after what it did
   } steps[] = {
       {"latency before any cue", Qt::Key_L, Qt::ControlModifier, "no latency measured yet", "no latency measured yet"},
       {"the first tram mode", Qt::Key_PageDown, Qt::ControlModifier, "mode 1, Trams (2 halves of brightness)",
@@ -252,15 +260,18 @@ TEST_F(KeyboardSession, LatencyAndSpeechKeys) {
     speaker.log.clear();
     Press(step.key, step.modifiers);
     QStringList said = speaker.Said();
+    QString shown = notice->text();
     if (step.snapshot) {
-      ASSERT_FALSE(said.isEmpty()) << step.what;
-      const QString snapshot = said.takeFirst();
-      EXPECT_TRUE(snapshot.startsWith(QLatin1String("Snapshot saved as ")) &&
-                  snapshot.endsWith(QStringLiteral(", in the folder %1.").arg(dir.path())))
-          << snapshot.toStdString();
+      ASSERT_EQ(said.size(), 1) << step.what;
+      EXPECT_EQ(said[0], shown);
+      const qsizetype at = said[0].indexOf(QLatin1String(". Snapshot saved as "));
+      ASSERT_GT(at, 0) << said[0].toStdString();
+      EXPECT_TRUE(said[0].endsWith(QStringLiteral(", in the folder %1.").arg(dir.path()))) << said[0].toStdString();
+      said[0].truncate(at);
+      shown.truncate(at);
     }
     EXPECT_EQ(said, step.said ? QStringList{QLatin1String(step.said)} : QStringList()) << step.what;
-    EXPECT_EQ(notice->text(), QLatin1String(step.notice)) << step.what;
+    EXPECT_EQ(shown, QLatin1String(step.notice)) << step.what;
   }
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
 }

@@ -33,6 +33,9 @@
 #include <vector>
 
 #include "app/BirdPulses.h"
+#include "app/FliteSynthesizer.h"
+#include "app/SpokenMessages.h"
+#include "audio/SpeechVoice.h"
 #include "cue/TramPlayer.h"
 #include "platform/AudioFormat.h"
 #include "support/StreamServer.h"
@@ -1170,21 +1173,52 @@ TEST_F(KeyedRun, TheProfilesSourceIsTakenUnlessTheCommandLineGivesOne) {
   }
 }
 
-// The first screen-off start of a profile: the introduction and the headphone
-// check come first (the spoken introduction in both ears, then the tram sound
-// in the left ear alone, then in the right alone), the run starts after them,
-// and the profile keeps that it was given. The voice goes where the cues go.
-// A start key pressed meanwhile starts the run after it, once: one line.
+// The ms of the first tick that played a bird sweep: the run's first cue.
+double FirstSweepMs(const QByteArray& lines) {
+  for (const QByteArray& line : lines.split('\n')) {
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    if (object[QLatin1String("event")].toString() == QLatin1String("tick") && !object[QLatin1String("birds")].toArray().isEmpty())
+      return object[QLatin1String("ms")].toDouble();
+  }
+  return -1;
+}
+
+// The first frame at or after `from` where one ear sounds and the other is silent.
+size_t OneEar(const testing::WavFile& wav, size_t from, int ear) {
+  for (size_t frame = from; 2 * frame + 1 < wav.samples.size(); ++frame) {
+    const int heard = wav.samples[2 * frame + ear], other = wav.samples[2 * frame + 1 - ear];
+    if (std::abs(heard) > 1000 && other == 0) return frame;
+  }
+  return wav.samples.size();
+}
+
+// Where `text`, as the voice makes it, is heard whole in the recording: the
+// frame its samples begin at (both ears the same, nothing else mixed in,
+// past the first fade), or -1 when it is not there whole.
+int64_t HeardWhole(const testing::WavFile& wav, const QString& text, size_t from) {
+  const std::vector<int16_t> speech = FliteSynthesizer::Get()->Speak(text, 0);
+  const size_t skip = 2 * SpeechVoice::kFadeFrames;  // past the fade-in
+  if (speech.size() < skip + 2000) return -1;
+  const size_t frames = wav.samples.size() / 2;
+  for (size_t at = from; at + speech.size() <= frames; ++at) {
+    size_t k = skip;
+    while (k < speech.size() && wav.samples[2 * (at + k)] == speech[k] && wav.samples[2 * (at + k) + 1] == speech[k]) ++k;
+    if (k == speech.size()) return static_cast<int64_t>(at);
+  }
+  return -1;
+}
+
+// The first screen-off start of a profile: a short headphone check comes
+// first (spoken words in both ears, then the tram sound in the left ear
+// alone, then in the right alone), the run starts after it with its first cue
+// within ten seconds, and the profile keeps that it was given.
 TEST_F(KeyedRun, AProfilesFirstScreenOffStartBeginsWithTheHeadphoneCheck) {
-  OpenKeyPipe();
-  Start(Args() + KeyPipe() + QStringList{QStringLiteral("--speech")});
-  Press(KEY_PLAYPAUSE);
+  Start(Args() + QStringList{QStringLiteral("--speech")});
   EXPECT_EQ(Mode(Await("start")), 3);
   for (int tick = 0; tick < 3; ++tick) Await("tick");
-  int starts = 0;
-  for (const QByteArray& line : read.split('\n'))
-    starts += QJsonDocument::fromJson(line).object()[QLatin1String("event")].toString() == QLatin1String("start");
-  EXPECT_EQ(starts, 1) << read.toStdString();
+  const double firstCue = FirstSweepMs(read);
+  EXPECT_GT(firstCue, 0);
+  EXPECT_LT(firstCue, 10000) << "the first cue came too late";
   QFile settings(Profile("default"));
   ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
   EXPECT_TRUE(settings.readAll().contains("introduction_given=true"));
@@ -1193,21 +1227,74 @@ TEST_F(KeyedRun, AProfilesFirstScreenOffStartBeginsWithTheHeadphoneCheck) {
   EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
   const testing::WavFile wav = ReadWav(File("keys.wav"));
   ASSERT_TRUE(wav.ok);
-  // The first frame at or after `from` where one ear sounds and the other is silent.
-  const auto oneEar = [&wav](size_t from, int ear) {
-    for (size_t frame = from; 2 * frame + 1 < wav.samples.size(); ++frame) {
-      const int heard = wav.samples[2 * frame + ear], other = wav.samples[2 * frame + 1 - ear];
-      if (std::abs(heard) > 1000 && other == 0) return frame;
-    }
-    return wav.samples.size();
-  };
-  const size_t left = oneEar(0, 0);
+  const size_t left = OneEar(wav, 0, 0);
   ASSERT_LT(left, wav.samples.size()) << "no tram sound in the left ear alone";
-  EXPECT_LT(oneEar(left, 1), wav.samples.size()) << "no tram sound in the right ear alone after the left";
-  size_t spoken = 0;  // frames sounding the same in both ears before the check's first sound
-  for (size_t frame = 0; frame < left; ++frame)
-    if (std::abs(wav.samples[2 * frame]) > 1000 && wav.samples[2 * frame] == wav.samples[2 * frame + 1]) ++spoken;
-  EXPECT_GT(spoken, static_cast<size_t>(FramesForMs(1000))) << "the introduction was not heard";
+  EXPECT_LT(OneEar(wav, left, 1), wav.samples.size()) << "no tram sound in the right ear alone after the left";
+  EXPECT_GE(HeardWhole(wav, QStringLiteral("earsight. Left."), 0), 0) << "the first words were not heard whole";
+}
+
+// A key during the check skips the rest of it, says so in its line and does
+// what it does; the run starts at once, its first cue well within ten seconds.
+TEST_F(KeyedRun, AKeySkipsTheIntroductionAndTheRunBeginsAtOnce) {
+  OpenKeyPipe();
+  Start(Args() + KeyPipe() + QStringList{QStringLiteral("--speech")});
+  Press(KEY_VOLUMEUP);
+  const QJsonObject skipped = Await("introduction_skipped");
+  Await("volume");
+  EXPECT_EQ(Mode(Await("start")), 3);
+  for (int tick = 0; tick < 3; ++tick) Await("tick");
+  const double firstCue = FirstSweepMs(read);
+  EXPECT_GT(firstCue, 0);
+  EXPECT_LT(firstCue, 10000);
+  QFile settings(Profile("default"));
+  ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(settings.readAll().contains("introduction_given=true")) << "skipped, it is not forced on the next start";
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  EXPECT_EQ(Finish().status, 128 + SIGTERM);
+  const testing::WavFile wav = ReadWav(File("keys.wav"));
+  ASSERT_TRUE(wav.ok);
+  const auto skippedAt = static_cast<size_t>(FramesForMs(static_cast<int64_t>(skipped[QLatin1String("ms")].toDouble()) + 100));
+  EXPECT_EQ(OneEar(wav, skippedAt, 0), wav.samples.size()) << "the check's tram sound went on after the skip";
+}
+
+// In the bird mode at its usual step, with the voice on: a lost source is
+// told whole, with no pulse inside the words; the explain key gives a short
+// summary, then each band; and a key cuts that at once (within 200 ms).
+TEST_F(KeyedRun, SpeechIsHeardWholeAndAKeyCutsIt) {
+  WriteProfile("default", "[speech]\nintroduction_given=true\n");
+  OpenKeyPipe();
+  Start(QStringList{QStringLiteral("--source"), kDemo, QStringLiteral("--forever"), QStringLiteral("--speech"),
+                    QStringLiteral("--mode"), QStringLiteral("3"), QStringLiteral("--time-step"), QStringLiteral("300"),
+                    QStringLiteral("--audio-out"), File("keys.wav")} +
+        Snapshots() + KeyPipe());
+  Await("start");
+  QJsonObject lost;
+  ASSERT_TRUE(ReadUntil([&](const QJsonObject& line) {
+    if (line[QLatin1String("event")].toString() == QLatin1String("tick") && Fallback(line)) lost = line;
+    return !lost.isEmpty();
+  })) << "the demo video did not end";
+  for (int tick = 0; tick < 20; ++tick) Await("tick");  // the words said, and the sweeps back
+  Press(KEY_E);
+  Await("explain");
+  Press(KEY_E);
+  Await("explain");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well into the band list
+  Press(KEY_S);
+  const QJsonObject off = Await("speech");
+  for (int tick = 0; tick < 5; ++tick) Await("tick");
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  const Result result = Finish();
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
+  const testing::WavFile wav = ReadWav(File("keys.wav"));
+  ASSERT_TRUE(wav.ok);
+
+  const auto lostAt = static_cast<size_t>(FramesForMs(static_cast<int64_t>(lost[QLatin1String("ms")].toDouble())));
+  const int64_t told = HeardWhole(wav, SpokenSourceLoss(false, GstCaptureDriver::LossCause::Ended), lostAt - std::min(lostAt, size_t{44100}));
+  EXPECT_GE(told, 0) << "the lost source was not told in one piece";
+  const auto offAt = FramesForMs(static_cast<int64_t>(off[QLatin1String("ms")].toDouble()));
+  const int64_t speechOff = HeardWhole(wav, QStringLiteral("speech off"), static_cast<size_t>(offAt - FramesForMs(300)));
+  ASSERT_GE(speechOff, 0) << "\"speech off\" was not heard whole: the band list went on under it";
+  EXPECT_LT(speechOff - offAt, FramesForMs(200)) << "the key cut the words late";
 }
 
 // A run stopped while its voice speaks, or makes speech, ends as any run

@@ -492,15 +492,14 @@ TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
 
   program.FirstRunCheck();
   playThrough();
-  ASSERT_EQ(texts, (QStringList{QStringLiteral("earsight. Any key skips this."), QStringLiteral("tram sound, left"),
-                                QStringLiteral("tram sound, right"),
-                                QStringLiteral("h, the whole introduction. Question mark, the keys.")}));
+  ASSERT_EQ(texts, (QStringList{QStringLiteral("earsight. Left."), QStringLiteral("Right."),
+                                QStringLiteral("Press h for the introduction.")}));
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   // The tram sound in one ear at a time, for as long as its words stand.
-  EXPECT_GT(loudness(0, saidAt[1], saidAt[2]), 0);
-  EXPECT_EQ(loudness(1, saidAt[1], saidAt[2]), 0);
-  EXPECT_EQ(loudness(0, saidAt[2], saidAt[3]), 0);
-  EXPECT_GT(loudness(1, saidAt[2], saidAt[3]), 0);
+  EXPECT_GT(loudness(0, saidAt[0], saidAt[1]), 0);
+  EXPECT_EQ(loudness(1, saidAt[0], saidAt[1]), 0);
+  EXPECT_EQ(loudness(0, saidAt[1], saidAt[2]), 0);
+  EXPECT_GT(loudness(1, saidAt[1], saidAt[2]), 0);
   EXPECT_EQ(program.volume.Word(), 0xFFFFFFFFu) << "the user's volume back";
   EXPECT_TRUE(LoadProfile(QLatin1String(kDefaultProfile)).introductionGiven);
 
