@@ -104,6 +104,9 @@ void HeadphoneCheck::Advance() {
     const CheckStep& step = steps_[next_++];
     announcer_.Say(step.words);
     soundPending_ = step.sound != CheckStep::Sound::None;
+    // Last words with no sound after them: the run need not wait for them
+    // (its pulses wait for the voice anyway), and its first cue comes sooner.
+    if (!soundPending_ && next_ == static_cast<int>(steps_.size())) return Finish();
   }
 }
 

@@ -102,6 +102,10 @@ class Program {
   // Whether the own voice leaves the announcements to a running screen reader now.
   bool LeavingSpeechToScreenReader() const { return !announcer_.VoiceForNotices(); }
 
+  // What the help key says without windows (screen-off use): its own keys,
+  // all of them when pressed twice in a row. Null: the windows' help.
+  std::function<QString(bool all)> ScreenOffHelp;
+
   // What the main window's closing and the quit key end: the application's
   // event loop when null.
   std::function<void()> OnQuit;
@@ -138,7 +142,7 @@ class Program {
   void FillCameraMenu();
   // At start: the program, its mode and the help key, said once.
   void SayGreeting();
-  void Help();
+  void Help(bool repeated);
   // Where the last Once's snapshot went, told once the Once is over.
   void SayNewSnapshot();
   void SpeechOn();

@@ -158,7 +158,8 @@ QString Program::WholeKeyList() {
   return lines.join(QLatin1Char('\n'));
 }
 
-void Program::Help() {
+void Program::Help(bool repeated) {
+  if (ScreenOffHelp) return announcer_.Say(ScreenOffHelp(repeated));
   QWidget* focus = QApplication::focusWidget();
   if (helpJustSaid_ && focus == helpFocus_) {
     helpJustSaid_ = false;  // closed, the list leaves F1 speaking again
@@ -229,6 +230,9 @@ void Program::Perform(KeyAction action, bool repeated) {
       // Said also when the field stands at its limit and nothing changed.
       return Guarded([this, action] {
         const bool wasMuted = session_->balance().Muted();
+        // A volume key brings the sound back, also where the field stands at
+        // its limit and its step changes nothing.
+        if (wasMuted) session_->balance().Unmute();
         panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps);
         SayUnmuted(wasMuted);
         announcer_.Say(VolumeWords(panel.DDSpinEdit1.Value(), panel.DDSpinEdit1.settings().maximum), Topic::Volume);
@@ -237,6 +241,7 @@ void Program::Perform(KeyAction action, bool repeated) {
     case KeyAction::BalanceRight:
       return Guarded([this, action] {
         const bool wasMuted = session_->balance().Muted();
+        if (wasMuted) session_->balance().Unmute();
         panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
         SayUnmuted(wasMuted);
         announcer_.Say(BalanceWords(panel.ScrollBar1.Position(), panel.ScrollBar1.Max()), Topic::Balance);
@@ -283,7 +288,7 @@ void Program::Perform(KeyAction action, bool repeated) {
       headphoneCheck_->Start();
       return;
     case KeyAction::Help:
-      return Help();
+      return Help(repeated);
     case KeyAction::Quit:
       form1->close();  // as the window's own close, which quits
       return;

@@ -27,6 +27,7 @@
 #include "HeadlessParts.h"
 #include "InputDeviceKeys.h"
 #include "JsonWriter.h"
+#include "KeyHelp.h"
 #include "Program.h"
 #include "ScreenOffKeys.h"
 #include "ServiceNotifier.h"
@@ -279,11 +280,24 @@ const char* SettingEvent(KeyAction action) {
       {KeyAction::HeadphoneCheck, "introduction"},
       {KeyAction::SpeechSlower, "speech_rate"}, {KeyAction::SpeechFaster, "speech_rate"},
       {KeyAction::SpeechQuieter, "speech_volume"}, {KeyAction::SpeechLouder, "speech_volume"},
-      {KeyAction::Quit, "quit"},
+      {KeyAction::Help, "help"},                {KeyAction::Quit, "quit"},
   };
   for (const auto& entry : kEvents)
     if (entry.action == action) return entry.event;
   return nullptr;
+}
+
+// The help key's words here: the keys a walker needs most, then, pressed
+// again, every key.
+QString ScreenOffHelpWords(bool all) {
+  std::vector<KeyText> table;
+  for (const ScreenOffKey& key : ScreenOffKeys())
+    table.push_back({key.action, QString::fromLatin1(key.keys), QString::fromLatin1(key.what)});
+  if (all) return KeyListLines(table).join(QStringLiteral(". "));
+  constexpr KeyAction kMain[] = {KeyAction::StartStop, KeyAction::Once,    KeyAction::NextMode, KeyAction::VolumeUp,
+                                 KeyAction::VolumeDown, KeyAction::Mute,   KeyAction::Explain,  KeyAction::ToggleSpeech,
+                                 KeyAction::Quit};
+  return SpokenKeyHelp(table, FocusedControl{}, kMain, QStringLiteral("Question mark again says every key."));
 }
 
 // How often a run that waits for its ticks looks for what no event tells: a
@@ -315,6 +329,7 @@ class Run {
       quit_ = true;
       loop_.quit();
     };
+    program.ScreenOffHelp = ScreenOffHelpWords;
     if (GstCaptureDriver* driver = program.captureDriver()) {
       QObject::connect(driver, &GstCaptureDriver::sourceLost, &loop_, [this](const QString& why) {
         std::fprintf(stderr, "earsight run: source lost (%s); analysing the fallback frame\n", qPrintable(why));
@@ -329,7 +344,10 @@ class Run {
     }
   }
 
-  ~Run() { program_.OnQuit = nullptr; }
+  ~Run() {
+    program_.OnQuit = nullptr;
+    program_.ScreenOffHelp = nullptr;
+  }
 
   int Execute() {
     session_.SetMode(ModeFromIndex(options_.mode));

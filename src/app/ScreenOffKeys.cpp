@@ -34,6 +34,7 @@ const ScreenOffKey kTable[] = {
     {KeyAction::SpeechQuieter, "9(", 0, {KEY_9}, true, "9", "speech quieter"},
     {KeyAction::SpeechLouder, "0)", 0, {KEY_0}, true, "0", "speech louder"},
     {KeyAction::HeadphoneCheck, "hH", 0, {KEY_H}, false, "h", "the introduction and the headphone check"},
+    {KeyAction::Help, "?", 1, {KEY_HELP, KEY_F1}, false, "?, F1", "say the main keys; pressed again, every key"},
     {KeyAction::Quit, "qQ", 0, {KEY_Q}, false, "q", "quit"},
 };
 

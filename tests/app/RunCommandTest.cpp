@@ -1003,8 +1003,8 @@ TEST_F(KeyedRun, EveryKeyGivesItsLine) {
     const char* key;
     const char* event;
   } keys[] = {{"e", "explain"},       {"l", "latency"},       {"[", "speech_rate"}, {"]", "speech_rate"},
-              {"9", "speech_volume"}, {"0", "speech_volume"}, {"s", "speech"},      {"h", "introduction"},
-              {"q", "quit"}};
+              {"9", "speech_volume"}, {"0", "speech_volume"}, {"s", "speech"},      {"?", "help"},
+              {"h", "introduction"},  {"q", "quit"}};
   for (const auto& k : keys) {
     ASSERT_EQ(::write(master, k.key, 1), 1);
     const QJsonObject line = Await(k.event);

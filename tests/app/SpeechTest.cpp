@@ -210,6 +210,14 @@ TEST_F(Speech, AKeyThatEndsMutingSaysSo) {
     program.Act(key);  // no longer muted: nothing more to say about it
     EXPECT_EQ(speaker.Said().size(), 1);
   }
+  // At the field's limit the step changes nothing, and the key still brings the sound back.
+  program.session().Guarded([&] { program.panel.DDSpinEdit1.SetValue(65535); });
+  program.Act(KeyAction::Mute);
+  speaker.log.clear();
+  program.Act(KeyAction::VolumeUp);
+  EXPECT_FALSE(program.session().balance().Muted());
+  EXPECT_NE(program.volume.Word(), 0u);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("sound on. volume at maximum")});
 }
 
 // The voice's keys step its rate and volume within their limits, say where
