@@ -46,6 +46,7 @@ class Announcer {
   bool Enabled() const { return enabled_ && speaker_ != nullptr; }
   // Turning speech off or on is said (the last thing before going quiet).
   void SetEnabled(bool enabled);
+  void SetEnabledQuietly(bool enabled) { enabled_ = enabled; }
   void SetSpeaker(Speaker* speaker) { speaker_ = speaker; }
   Speaker* speaker() const { return speaker_; }
   // Whether the program's own voice speaks announcements that also go to the

@@ -118,7 +118,7 @@ void Program::WireSession(const ProgramOptions& options) {
                "voices); errors sound as two tones instead\n",
                stderr);
   });
-  if (options.speech) SpeechOn();
+  if (options.speech) SpeechOn(false);
   headphoneCheck_ = std::make_unique<HeadphoneCheck>(*session_, announcer_, [this] {
     keptSettings.Change([](Settings& settings) { settings.introductionGiven = true; });
   });

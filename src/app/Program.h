@@ -145,7 +145,8 @@ class Program {
   void Help(bool repeated);
   // Where the last Once's snapshot went, told once the Once is over.
   void SayNewSnapshot();
-  void SpeechOn();
+  // On at start-up without saying so (the greeting is the first word); by key, said.
+  void SpeechOn(bool say = true);
   // The own voice speaks announcements unless a screen reader runs and the
   // profile leaves them to it.
   void ChooseVoice();

@@ -113,14 +113,15 @@ void Program::RefreshSoon() {
   QTimer::singleShot(0, form1, [this] { RefreshViews(); });
 }
 
-void Program::SpeechOn() {
+void Program::SpeechOn(bool say) {
   if (announcer_.speaker() == nullptr) {
     ownSpeaker_ = std::make_unique<FliteSpeaker>(session_->engine());
     announcer_.SetSpeaker(ownSpeaker_.get());
   }
   // As the profile has them now: the windows and other runs may have changed them.
   VoiceAsSet(LoadProfile(profile_));
-  announcer_.SetEnabled(true);
+  if (say) announcer_.SetEnabled(true);
+  else announcer_.SetEnabledQuietly(true);
 }
 
 void Program::SayUnmuted(bool wasMuted) {

@@ -2,6 +2,10 @@
 
 #include <signal.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -49,8 +53,7 @@ class SpeechAt : public ::testing::Test {
     driver.frame = StepFrame();
     program.Show();
     // The window's greeting names the mode and the help key.
-    EXPECT_EQ(speaker.Said(), (QStringList{QStringLiteral("speech on"),
-                                           QStringLiteral("earsight. Mode 4, 7 birds (max&min horisontal gradient). "
+    EXPECT_EQ(speaker.Said(), (QStringList{QStringLiteral("earsight. Mode 4, 7 birds (max&min horisontal gradient). "
                                                           "F1 says the keys.")}));
     speaker.log.clear();
   }
@@ -719,6 +722,69 @@ TEST(Announcer, TextsAndSweepsTakeTurns) {
   speaker.log.clear();
   announcer.Say(QStringLiteral("started"));
   EXPECT_TRUE(speaker.Said().isEmpty());
+}
+
+// The accessibility bus's screen-reader flag, set as a desktop sets it when
+// its screen reader starts.
+bool SetScreenReaderFlag(bool on) {
+  QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+  set << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled") << QVariant::fromValue(QDBusVariant(on));
+  return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
+}
+
+// While a screen reader runs, the program's own voice leaves it what the
+// notice line tells, and no sweep plays under its words; a key (kept in the
+// profile) has both speak; without a screen reader the voice speaks again.
+TEST(ScreenReaderTurns, TheOwnVoiceLeavesTheNoticesToARunningScreenReader) {
+  QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+  if (bus == nullptr || !bus->isServiceRegistered(QStringLiteral("org.a11y.Bus")))
+    GTEST_SKIP() << "no accessibility bus";
+  testing::TemporarySettings settings;
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  testing::FakeCaptureDriver driver;
+  testing::ManualAudioBackend audio;
+  testing::RecordingSpeaker speaker;
+  ProgramOptions options;
+  options.snapshotDir = dir.path();
+  options.persistentVolume = false;
+  options.messages = &messages;
+  options.driver = &driver;
+  options.audioBackend = &audio;
+  options.speech = true;
+  options.speaker = &speaker;
+  Program program(options);
+  program.Show();
+  auto* notice = program.form1->findChild<NoticeLine*>();
+  ASSERT_NE(notice, nullptr);
+  ASSERT_TRUE(SetScreenReaderFlag(true));
+  ASSERT_TRUE(testing::SpinUntil([&] { return program.LeavingSpeechToScreenReader(); }, 20000));
+
+  speaker.log.clear();
+  program.Act(KeyAction::VolumeDown);
+  EXPECT_TRUE(speaker.Said().isEmpty()) << speaker.Said().join('|').toStdString();
+  EXPECT_EQ(notice->text(), QStringLiteral("volume 97 percent"));
+  // The screen reader is reading it: a bird sweep now would play under its words.
+  Session& session = program.session();
+  const int64_t skipped = session.SweepsSkipped();
+  session.Guarded([&] { session.Button2Click(); });
+  EXPECT_EQ(session.SweepsSkipped(), skipped + 1);
+
+  program.Act(KeyAction::VoiceWithScreenReader);
+  EXPECT_FALSE(program.LeavingSpeechToScreenReader());
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("own voice also with a screen reader")});
+  EXPECT_TRUE(LoadProfile(QLatin1String(kDefaultProfile)).voiceWithScreenReader);
+  program.Act(KeyAction::VoiceWithScreenReader);
+  EXPECT_TRUE(program.LeavingSpeechToScreenReader());
+  EXPECT_EQ(notice->text(), QStringLiteral("own voice quiet while a screen reader runs"));
+  EXPECT_EQ(speaker.Said().size(), 1) << "said by the screen reader alone";
+
+  ASSERT_TRUE(SetScreenReaderFlag(false));
+  ASSERT_TRUE(testing::SpinUntil([&] { return !program.LeavingSpeechToScreenReader(); }, 20000));
+  speaker.log.clear();
+  program.Act(KeyAction::VolumeUp);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume at maximum")});
 }
 
 TEST(CueWords, VolumeAndBalanceNameTheirLimits) {
