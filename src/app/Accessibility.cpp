@@ -141,7 +141,7 @@ void DescribeMainWindow(QWidget* form1) {
       {"Button1", "Repeating run", "Starts or stops taking a frame every time step.", {KeyAction::StartStop}, false,
        {{"Start", "Start, repeating run"}, {"Stop", "Stop, repeating run"}}},
       {"Label1", "Output volume", "Labels the volume field below it."},
-      {"DDSpinEdit1", "Volume", "Volume of everything the program plays, 0 to 65535.",
+      {"DDSpinEdit1", "Volume", "Volume of the cues and the generator (not the voice), 0 to 65535.",
        {KeyAction::VolumeUp, KeyAction::VolumeDown, KeyAction::Mute}},
       {"ScrollBar1", "Balance", "Stereo balance of the tram sound: 0 full left, 50 the middle, 100 full right.",
        {KeyAction::BalanceLeft, KeyAction::BalanceRight}},

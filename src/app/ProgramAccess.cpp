@@ -231,10 +231,10 @@ void Program::Perform(KeyAction action, bool repeated) {
       // Said also when the field stands at its limit and nothing changed.
       return Guarded([this, action] {
         const bool wasMuted = session_->balance().Muted();
-        // A volume key brings the sound back, also where the field stands at
-        // its limit and its step changes nothing.
-        if (wasMuted) session_->balance().Unmute();
         panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps);
+        // A step ends muting through the field; at its limit the step changes
+        // nothing, and the key still brings the sound back.
+        if (session_->balance().Muted()) session_->balance().Unmute();
         SayUnmuted(wasMuted);
         announcer_.Say(VolumeWords(panel.DDSpinEdit1.Value(), panel.DDSpinEdit1.settings().maximum), Topic::Volume);
       });
@@ -242,8 +242,8 @@ void Program::Perform(KeyAction action, bool repeated) {
     case KeyAction::BalanceRight:
       return Guarded([this, action] {
         const bool wasMuted = session_->balance().Muted();
-        if (wasMuted) session_->balance().Unmute();
         panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
+        if (session_->balance().Muted()) session_->balance().Unmute();
         SayUnmuted(wasMuted);
         announcer_.Say(BalanceWords(panel.ScrollBar1.Position(), panel.ScrollBar1.Max()), Topic::Balance);
       });

@@ -25,7 +25,7 @@ const ScreenOffKey kTable[] = {
      "volume down"},
     {KeyAction::BalanceLeft, "<,", 0, {KEY_COMMA}, false, "< or ,", "balance to the left"},
     {KeyAction::BalanceRight, ">.", 0, {KEY_DOT}, false, "> or .", "balance to the right"},
-    {KeyAction::Mute, "mM", 0, {KEY_M, KEY_MUTE}, false, "m, mute", "mute or unmute everything the program plays"},
+    {KeyAction::Mute, "mM", 0, {KEY_M, KEY_MUTE}, false, "m, mute", "mute or unmute the cues and the generator (the voice stays on)"},
     {KeyAction::Explain, "eE", 0, {KEY_E}, false, "e", "say the last cue in words"},
     {KeyAction::SpeakLatency, "lL", 0, {KEY_L}, false, "l", "say the median latency"},
     {KeyAction::ToggleSpeech, "sS", 0, {KEY_S}, false, "s", "speech on or off"},

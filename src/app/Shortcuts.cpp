@@ -20,7 +20,7 @@ const std::initializer_list<ShortcutEntry> kTable = {
     {KeyAction::VolumeDown, "Alt+Down", "volume down"},
     {KeyAction::BalanceLeft, "Alt+Left", "balance to the left"},
     {KeyAction::BalanceRight, "Alt+Right", "balance to the right"},
-    {KeyAction::Mute, "Ctrl+M", "mute or unmute everything the program plays"},
+    {KeyAction::Mute, "Ctrl+M", "mute or unmute the cues and the generator (the voice stays on)"},
     {KeyAction::OpenGenerator, "Ctrl+G", "open the sound generator"},
     {KeyAction::GeneratorPlay, "Ctrl+P", "play or stop the sound generator"},
     {KeyAction::CloseGenerator, "Esc", "close the sound generator (in its window)"},

@@ -92,13 +92,15 @@ TEST(ScreenOffKeys, TypedAndFunctionKeysGiveTheirActions) {
       {',', KeyAction::BalanceLeft},  {'>', KeyAction::BalanceRight}, {'.', KeyAction::BalanceRight},
       {'m', KeyAction::Mute},         {'e', KeyAction::Explain},      {'l', KeyAction::SpeakLatency},
       {'s', KeyAction::ToggleSpeech}, {'q', KeyAction::Quit},         {'Q', KeyAction::Quit},
+      {'?', KeyAction::Help},
       {'x', std::nullopt},            {'\n', std::nullopt},           {'\0', std::nullopt},
       {'\x1b', std::nullopt},         {'5', std::nullopt},
   };
   for (const auto& c : typed) EXPECT_EQ(ActionOfTyped(c.typed), c.action) << "'" << c.typed << "'";
   EXPECT_EQ(ActionOfFunctionKey(5), KeyAction::Once);
   EXPECT_EQ(ActionOfFunctionKey(6), KeyAction::StartStop);
-  for (const int unused : {0, 1, 4, 7, 12}) EXPECT_EQ(ActionOfFunctionKey(unused), std::nullopt) << unused;
+  EXPECT_EQ(ActionOfFunctionKey(1), KeyAction::Help);
+  for (const int unused : {0, 4, 7, 12}) EXPECT_EQ(ActionOfFunctionKey(unused), std::nullopt) << unused;
 }
 
 // The help lists every key of the table once, in its order.
