@@ -174,6 +174,9 @@ void Program::HoldForScreenReader(const QString& text) {
 void Program::Button3Click() {
   form2->show();
   form2->raise();
+  // The keyboard goes with it, also where no window manager hands it over,
+  // so that a screen reader follows into the generator.
+  form2->activateWindow();
 }
 
 void Program::RefreshViews() {

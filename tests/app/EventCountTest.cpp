@@ -186,7 +186,10 @@ TEST_F(EventCount, TheUsersGeneratorPressIsToldOnce) {
       {"Pulse", "pulse played"},
   };
   for (bool shown : {false, true}) {
-    if (shown) program.Button3Click();
+    if (shown) {
+      program.Button3Click();
+      Play(100);  // the window's own opening and focus told before the count
+    }
     for (const auto& press : presses) {
       program.session().Guarded([&] {
         generator().ComboBox1.SetItemIndex(
