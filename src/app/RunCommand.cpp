@@ -116,11 +116,14 @@ constexpr char kHelp[] =
     "(null or the message), and in modes 0..2 \"ScrollBar1\"\n"
     "(the balance) and \"volume\" [left, right], in mode 3 \"birds\": the bands\n"
     "played, each with band, MaxCol, MinCol, L1, R1, L2, R2, se1LLev, se1RLev,\n"
-    "se2LLev, se2RLev, seLfreq, seRfreq. Errors also go to stderr.\n"
+    "se2LLev, se2RLev, seLfreq, seRfreq (empty when the sweep was skipped), and\n"
+    "\"sweeps_skipped\" (sweeps that fell due while the voice spoke, since the\n"
+    "start). Errors also go to stderr.\n"
     "A key gives the line of what it did: \"start\", \"stop\" or \"once\" as above, and\n"
     "\"mode\" (next or previous mode), \"volume\", \"balance\", \"mute\", \"speech\",\n"
-    "\"speech_rate\", \"speech_volume\", \"explain\", \"latency\", \"introduction\" and\n"
-    "\"quit\", which carry, instead of the analysis, the settings after the key:\n"
+    "\"speech_rate\", \"speech_volume\", \"explain\", \"latency\", \"introduction\",\n"
+    "\"help\" and \"quit\", which carry, instead of the analysis, the settings after\n"
+    "the key (a key during the introduction gives \"introduction_skipped\" first):\n"
     "\"DDSpinEdit1\" (the volume field), \"ScrollBar1\", \"volume\" [left, right],\n"
     "\"muted\" and \"speech\" (true or false).\n"
     "\n"
@@ -572,6 +575,8 @@ class Run {
       json.Key("birds").BeginArray();
       for (const BirdBand& band : bands_) WriteBirdBand(json, band);
       json.End();
+      // Sweeps that fell due while the voice spoke, since the run began.
+      json.Key("sweeps_skipped").Integer(session_.SweepsSkipped());
     } else {
       json.Key("ScrollBar1").Integer(session_.panel().ScrollBar1.Position());
       json.Key("volume").BeginArray().Integer(session_.volume().Left()).Integer(session_.volume().Right()).End();

@@ -1279,9 +1279,15 @@ TEST_F(KeyedRun, SpeechIsHeardWholeAndAKeyCutsIt) {
   Press(KEY_E);
   Await("explain");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well into the band list
+  // The sweeps that fell due under the band list were skipped, and counted.
+  const int skippedBefore = Await("tick")[QLatin1String("sweeps_skipped")].toInt(-1);
   Press(KEY_S);
   const QJsonObject off = Await("speech");
-  for (int tick = 0; tick < 5; ++tick) Await("tick");
+  QJsonObject tick;
+  for (int i = 0; i < 5; ++i) tick = Await("tick");
+  EXPECT_GT(skippedBefore, 0);
+  EXPECT_GE(tick[QLatin1String("sweeps_skipped")].toInt(-1), skippedBefore);
+  EXPECT_FALSE(tick[QLatin1String("birds")].toArray().isEmpty()) << "the sweeps come back after the voice";
   ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
   const Result result = Finish();
   EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
