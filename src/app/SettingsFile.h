@@ -27,7 +27,7 @@ struct Settings {
 inline constexpr char kDefaultProfile[] = "default";
 
 // A profile's INI file, "<name>.conf" in ProfilesFolder(). Reading never
-// fails: a missing file or value gives the default (the cue volume falls back
+// fails (nor blocks: a FIFO or a device is not opened): a missing file or value gives the default (the cue volume falls back
 // to the one the windows kept before there were profiles), a damaged one the
 // default and a warning line that names the file and the key. Writing is
 // atomic: a file that cannot be written whole (a full disk) is not written,
@@ -45,7 +45,15 @@ class SettingsFile {
 
   QString Path() const { return path_; }
   Settings Load(QStringList* warnings) const;
+  // Writes the settings that differ from the file's (see Update).
   bool Save(const Settings& settings, QString* error) const;
+  // Reads the file, changes its settings and writes back only the values
+  // that changed, each line in its place, every other line (a comment, a
+  // damaged value) as it was; nothing when nothing changed. Atomic, and one
+  // program at a time (a lock beside the file). A link is followed to the file
+  // it names; a link to nothing, a file that is no regular file or one over
+  // 64 KiB is refused, and never written.
+  bool Update(const std::function<void(Settings&)>& change, QString* error) const;
 
  private:
   explicit SettingsFile(QString path) : path_(std::move(path)) {}

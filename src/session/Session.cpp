@@ -123,6 +123,13 @@ void Session::FormShow() {
   unit_->FrameBitmapCreated = true;
   uint16_t left = 0, right = 0;
   GetWaveVolume(volume_, left, right);
+  // The field shows the volume as the window opens; no user set it, so the
+  // volume kept in the user's settings is not written back (rounded) here.
+  struct Quiet {
+    Balance& balance;
+    std::function<void(uint32_t)> told;
+    ~Quiet() { balance.OnUserVolume = std::move(told); }
+  } quiet{balance_, std::exchange(balance_.OnUserVolume, nullptr)};
   panel_.DDSpinEdit1.SetValue((static_cast<double>(left) + right) * 0.5);
   reduction_.CurrentBand = 1;
 }

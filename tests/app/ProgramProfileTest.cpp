@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -46,6 +47,30 @@ TEST(ProgramProfile, TheWindowsKeepTheirVolumeInTheChosenProfile) {
   EXPECT_FALSE(QFile::exists(SettingsFile::ProfilesFolder() + QStringLiteral("/default.conf")));
   EXPECT_EQ(Program(street).volume.Word(), set);
   EXPECT_EQ(Program(Options(dir, &messages)).volume.Word(), 0xFFFFFFFFu) << "the default profile";
+}
+
+// A start with no key pressed leaves the profile as it was, byte for byte:
+// volumes that the field's halving would round, a damaged value, a comment.
+TEST(ProgramProfile, AStartWritesNothing) {
+  testing::TemporarySettings settings;
+  QTemporaryDir dir;
+  testing::RecordingMessages messages;
+  for (const uint32_t word : {30000u | (60000u << 16), 3u | (7u << 16), 7u}) {
+    const QString path = SettingsFile::ProfilesFolder() + QStringLiteral("/default.conf");
+    ASSERT_TRUE(QDir().mkpath(SettingsFile::ProfilesFolder()));
+    const QByteArray text = "# mine\n[output]\nvolume=" + QByteArray::number(word) + "\n[capture]\nsource=\"broken\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    {
+      Program program(Options(dir, &messages));
+      program.Show();
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), text.toStdString()) << word;
+    file.close();
+  }
 }
 
 TEST(ProgramProfile, TheQuitKeyClosesTheWindows) {

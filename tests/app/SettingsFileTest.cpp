@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <thread>
 
 #include "app/SettingsFile.h"
 #include "support/SmallDisk.h"
@@ -132,7 +138,8 @@ TEST(SettingsFile, AProfileNameMustBeAFileName) {
   } cases[] = {
       {"default", true}, {"street", true},  {"in-doors_2", true}, {"", false},       {"..", false},
       {"../x", false},   {"a/b", false},    {"/etc/x", false},    {"x.conf", false}, {"with space", false},
-      {"улица", false},  {"-", true},       {"tab\t", false},
+      {"улица", false},  {"-", false},      {"tab\t", false},    {"--help", false}, {"-x", false},
+      {"2nd", true},     {"_x", false},
   };
   QTemporaryDir dir;
   for (const auto& c : cases) {
@@ -141,7 +148,9 @@ TEST(SettingsFile, AProfileNameMustBeAFileName) {
     EXPECT_EQ(SettingsFile::ForProfile(name, &problem, dir.path()).has_value(), c.taken) << c.name;
     EXPECT_EQ(SettingsFile::NameProblem(name).isEmpty(), c.taken) << c.name;
     if (!c.taken) {
-      EXPECT_EQ(problem, QStringLiteral("a profile's name is letters, digits, '-' and '_', not '%1'").arg(name));
+      EXPECT_EQ(problem, QStringLiteral("a profile's name is letters, digits, '-' and '_', beginning with a letter or "
+                                        "digit, not '%1'")
+                             .arg(name));
     }
   }
 }
@@ -162,6 +171,124 @@ TEST(SettingsFile, TheOldVolumeSettingIsTakenOver) {
   ASSERT_TRUE(file.Save(settings, nullptr));
   EXPECT_EQ(file.Load(nullptr).cueVolume, 42u) << "the profile's own volume wins";
   EXPECT_EQ(QSettings().value(QStringLiteral("output/volume")).toUInt(), 1234u | (5678u << 16));
+}
+
+// A change writes the values that changed, each in its line; every other
+// line (a comment, an odd spacing, a damaged value, an unknown key) stays as
+// the user left it; no change, no write at all.
+TEST(SettingsFile, AChangeWritesOnlyWhatChanged) {
+  testing::TemporarySettings oldSettings;
+  QTemporaryDir dir;
+  const SettingsFile file = Profile(QStringLiteral("kept"), dir.path());
+  const QByteArray text =
+      "# mine\n[output]\nvolume = 3932190000\n\n[capture]\nsource=\"broken\n; a note\ncamera=USB\n[other]\nx=1\n";
+  Write(file.Path(), text);
+  const QDateTime written = QFileInfo(file.Path()).lastModified();
+  const Settings loaded = file.Load(nullptr);
+  EXPECT_EQ(loaded.cueVolume, 3932190000u);
+  ASSERT_TRUE(file.Update([](Settings&) {}, nullptr));
+  EXPECT_EQ(Contents(file.Path()), text);
+  EXPECT_EQ(QFileInfo(file.Path()).lastModified(), written) << "written with nothing changed";
+  const struct {
+    std::function<void(Settings&)> change;
+    QByteArray expected;
+  } rows[] = {
+      {[](Settings& s) { s.timeStepMs = 75; }, "# mine\n[output]\nvolume = 3932190000\n\n[capture]\nsource=\"broken\n; a note\n"
+                                               "camera=USB\n[other]\nx=1\n\n[analysis]\ntime_step_ms=75\n"},
+      {[](Settings& s) { s.cueVolume = 7; }, "# mine\n[output]\nvolume=7\n\n[capture]\nsource=\"broken\n; a note\n"
+                                             "camera=USB\n[other]\nx=1\n\n[analysis]\ntime_step_ms=75\n"},
+      {[](Settings& s) { s.camera = QStringLiteral("1"); },
+       "# mine\n[output]\nvolume=7\n\n[capture]\nsource=\"broken\n; a note\ncamera=1\n[other]\nx=1\n\n[analysis]\n"
+       "time_step_ms=75\n"},
+      {[](Settings& s) { s.mode = 2; }, "# mine\n[output]\nvolume=7\n\n[capture]\nsource=\"broken\n; a note\ncamera=1\n"
+                                        "[other]\nx=1\n\n[analysis]\ntime_step_ms=75\nmode=2\n"},
+  };
+  for (const auto& row : rows) {
+    QString error;
+    ASSERT_TRUE(file.Update(row.change, &error)) << error.toStdString();
+    EXPECT_EQ(Contents(file.Path()).toStdString(), row.expected.toStdString());
+  }
+  QStringList warnings;
+  const Settings now = file.Load(&warnings);
+  EXPECT_EQ(now.source, QStringLiteral("camera")) << "the damaged value still reads as the default";
+  EXPECT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+}
+
+// What a profile's name stands for may be no file of ours: a link is followed
+// to the file it names, which is updated in place; a link to nothing, to a
+// device or a FIFO, a FIFO itself or a file too large for a profile is read as
+// the defaults (at once, never waiting) and never written.
+TEST(SettingsFile, OnlyRegularFilesAreReadAndWritten) {
+  testing::TemporarySettings oldSettings;
+  QTemporaryDir dir;
+  const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.conf"));
+  Write(elsewhere, "[analysis]\nmode=1\n");
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString big = dir.filePath(QStringLiteral("big.conf"));
+  Write(big, QByteArray("[analysis]\nmode=2\n") + QByteArray(70 * 1024, '#'));
+  const struct {
+    const char* name;
+    QString linkTo;  // empty: the profile is the thing itself
+    QString thing;   // made at the profile's place when there is no link
+    bool writable;
+  } rows[] = {
+      {"linked", elsewhere, {}, true},
+      {"nowhere", dir.filePath(QStringLiteral("missing.conf")), {}, false},
+      {"device", QStringLiteral("/dev/null"), {}, false},
+      {"tofifo", fifo, {}, false},
+      {"fifo", {}, QStringLiteral("fifo"), false},
+      {"big", big, {}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const SettingsFile file = Profile(QLatin1String(row.name), dir.filePath(QStringLiteral("profiles")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file.Path()).path()));
+    if (!row.linkTo.isEmpty()) ASSERT_TRUE(QFile::link(row.linkTo, file.Path()));
+    else ASSERT_EQ(::mkfifo(QFile::encodeName(file.Path()).constData(), 0600), 0);
+    QStringList warnings;
+    const Settings read = file.Load(&warnings);
+    QString error;
+    const bool written = file.Update([](Settings& s) { s.timeStepMs = 50; }, &error);
+    EXPECT_EQ(written, row.writable) << error.toStdString();
+    if (row.writable) {
+      EXPECT_TRUE(QFileInfo(file.Path()).isSymLink()) << "the link stays a link";
+      EXPECT_EQ(read.mode, 1);
+      EXPECT_EQ(Contents(elsewhere), "[analysis]\nmode=1\ntime_step_ms=50\n");
+    } else {
+      EXPECT_EQ(read, Settings{});
+      EXPECT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+      EXPECT_TRUE(error.startsWith(QStringLiteral("cannot write the settings "))) << error.toStdString();
+      EXPECT_TRUE(QFileInfo(file.Path()).isSymLink() || !QFileInfo(file.Path()).isFile()) << "replaced by a file";
+    }
+  }
+  EXPECT_EQ(Contents(big).size(), 70 * 1024 + 18) << "the large file is untouched";
+  EXPECT_FALSE(QFileInfo(fifo).isFile());
+}
+
+// Two programs changing one profile at once each keep the other's change.
+TEST(SettingsFile, ChangesFromTwoWritersAtOnceAreAllKept) {
+  testing::TemporarySettings oldSettings;
+  QTemporaryDir dir;
+  const SettingsFile file = Profile(QStringLiteral("shared"), dir.path());
+  ASSERT_TRUE(file.Save(With([](Settings& s) {
+    s.timeStepMs = 1;
+    s.cueVolume = 0;
+  }), nullptr));
+  constexpr int kChanges = 40;
+  const auto writer = [&](bool volume) {
+    for (int i = 0; i < kChanges; ++i)
+      EXPECT_TRUE(file.Update([volume](Settings& s) {
+        if (volume) ++s.cueVolume;
+        else s.timeStepMs += 1;
+      }, nullptr));
+  };
+  std::thread first(writer, true), second(writer, false);
+  first.join();
+  second.join();
+  const Settings now = file.Load(nullptr);
+  EXPECT_EQ(now.cueVolume, static_cast<uint32_t>(kChanges));
+  EXPECT_EQ(now.timeStepMs, 1 + kChanges);
 }
 
 TEST(SettingsFile, TwoProfilesAreKeptApart) {
@@ -226,7 +353,8 @@ TEST(SettingsFile, TheProgramReadsItsProfileUnderTheConfigFolder) {
   ASSERT_TRUE(bad.waitForFinished(60000));
   EXPECT_EQ(bad.exitCode(), 2);
   EXPECT_EQ(bad.readAllStandardError().toStdString(),
-            "earsight: a profile's name is letters, digits, '-' and '_', not '../street'\nTry 'earsight --help'.\n");
+            "earsight: a profile's name is letters, digits, '-' and '_', beginning with a letter or digit, not "
+            "'../street'\nTry 'earsight --help'.\n");
 
   QTemporaryDir dir;
   QDir().mkpath(dir.filePath(QStringLiteral("config/earsight/profiles")));
