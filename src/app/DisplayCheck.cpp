@@ -1,6 +1,9 @@
 #include "DisplayCheck.h"
 
 #include <QByteArrayList>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -22,12 +25,6 @@ QString ConnectionError(int code, int error) {
   }
 }
 
-// The first platform Qt would try, from QT_QPA_PLATFORM ("xcb", "wayland;xcb",
-// "offscreen:fontengine=..."); empty when it is not set.
-QByteArray ChosenPlatform() {
-  return qgetenv("QT_QPA_PLATFORM").split(';').first().split(':').first().trimmed();
-}
-
 }  // namespace
 
 QString XDisplayProblem(const QByteArray& display) {
@@ -41,21 +38,71 @@ QString XDisplayProblem(const QByteArray& display) {
   return code == 0 ? QString() : ConnectionError(code, error);
 }
 
-QString WindowsUnavailableReason() {
-  const QByteArray platform = ChosenPlatform();
-  const QByteArray display = qgetenv("DISPLAY");
-  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-  if (platform.isEmpty()) {
-    if (display.isEmpty() && !wayland)
-      return QStringLiteral("no display found (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset)");
-    // In a Wayland session Qt may take Wayland, whatever becomes of DISPLAY.
-    if (display.isEmpty() || wayland) return {};
-  } else if (platform != "xcb") {
-    return {};
+QString WaylandDisplayProblem(const QByteArray& display) {
+  const QByteArray name = display.isEmpty() ? QByteArrayLiteral("wayland-0") : display;
+  QByteArray path = name;
+  if (!name.startsWith('/')) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) return QStringLiteral("XDG_RUNTIME_DIR is not set");
+    path = runtime + '/' + name;
   }
-  const QString problem = XDisplayProblem(display);
-  if (problem.isEmpty()) return {};
-  return QStringLiteral("cannot open the display \"%1\": %2").arg(QString::fromLocal8Bit(display), problem);
+  sockaddr_un address{};
+  if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return QStringLiteral("its socket's path is too long");
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+  const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int error = errno;
+  ::close(fd);
+  return connected == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
+}
+
+namespace {
+
+// Why `platform` cannot show windows here; empty when it can, or when it is
+// not one the program knows how to ask.
+QString PlatformProblem(const QByteArray& platform) {
+  if (platform == "xcb") {
+    const QByteArray display = qgetenv("DISPLAY");
+    const QString problem = XDisplayProblem(display);
+    if (problem.isEmpty()) return {};
+    return QStringLiteral("cannot open the display \"%1\": %2").arg(QString::fromLocal8Bit(display), problem);
+  }
+  if (platform.startsWith("wayland")) {
+    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    const QString problem = WaylandDisplayProblem(display);
+    if (problem.isEmpty()) return {};
+    return QStringLiteral("cannot reach the Wayland display \"%1\": %2")
+        .arg(display.isEmpty() ? QStringLiteral("wayland-0") : QString::fromLocal8Bit(display), problem);
+  }
+  return {};
+}
+
+}  // namespace
+
+QString ChooseWindowPlatform() {
+  const QByteArray listed = qgetenv("QT_QPA_PLATFORM");
+  if (!listed.trimmed().isEmpty()) {
+    // Qt takes the first of the list that starts.
+    QString first;
+    for (const QByteArray& entry : listed.split(';')) {
+      const QString problem = PlatformProblem(entry.split(':').first().trimmed());
+      if (problem.isEmpty()) return {};
+      if (first.isEmpty()) first = problem;
+    }
+    return first;
+  }
+  const bool x = !qEnvironmentVariableIsEmpty("DISPLAY"), wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  if (!x && !wayland) return QStringLiteral("no display found (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset)");
+  const QString xProblem = x ? PlatformProblem("xcb") : QString();
+  const QString waylandProblem = wayland ? PlatformProblem("wayland") : QString();
+  const bool xWorks = x && xProblem.isEmpty(), waylandWorks = wayland && waylandProblem.isEmpty();
+  if (xWorks && (waylandWorks || !wayland)) return {};  // whichever Qt takes answers
+  if (xWorks) qputenv("QT_QPA_PLATFORM", "xcb");
+  else if (waylandWorks) qputenv("QT_QPA_PLATFORM", "wayland");
+  else return x ? xProblem : waylandProblem;
+  return {};
 }
 
 }  // namespace earsight

@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
   if (!args.isEmpty() && !args.first().startsWith(QLatin1Char('-'))) {
     const earsight::Command* command = earsight::FindCommand(args.first());
     if (command == nullptr) return Usage(qPrintable(QStringLiteral("unknown command '%1'").arg(args.first())));
-    // Headless: no display needed.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Headless: no display is needed, and none is tried, whatever the
+    // environment names (a service may run where none answers).
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     earsight::SilenceLibraryMessages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("earsight"));
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
   if (options.snapshotDir.isEmpty()) options.snapshotDir = qEnvironmentVariable("EARSIGHT_SNAPSHOT_DIR");
   options.source.camera = line.Value("camera");
 
-  if (const QString reason = earsight::WindowsUnavailableReason(); !reason.isEmpty()) {
+  if (const QString reason = earsight::ChooseWindowPlatform(); !reason.isEmpty()) {
     std::fprintf(stderr,
                  "earsight: %s; run it in a desktop session, or use a command such as 'earsight analyse' headless.\n",
                  qPrintable(reason));

@@ -60,21 +60,32 @@ TEST(CommandLine, ADisplayThatCannotBeOpenedIsExplainedWithExitTwo) {
   ASSERT_FALSE(free.isEmpty());
   const QString advice =
       QStringLiteral("; run it in a desktop session, or use a command such as 'earsight analyse' headless.\n");
+  QTemporaryDir runtime;  // XDG_RUNTIME_DIR, with no compositor's socket in it
+  const QString missing = QStringLiteral("wayland-none");
+  const QString noSocket = QStringLiteral("No such file or directory");
   const struct {
     const char* platform;  // QT_QPA_PLATFORM, null for unset
     QString display;       // DISPLAY, empty for unset
     QString says;
+    QString wayland = {};  // WAYLAND_DISPLAY, empty for unset
   } cases[] = {
       {nullptr, free, QStringLiteral("earsight: cannot open the display \"%1\": Connection refused").arg(free)},
       {"xcb", free, QStringLiteral("earsight: cannot open the display \"%1\": Connection refused").arg(free)},
       {nullptr, QStringLiteral("no-colon"), QStringLiteral("earsight: cannot open the display \"no-colon\": not a valid display name")},
       {"xcb", QString(), QStringLiteral("earsight: cannot open the display \"\": DISPLAY is not set")},
+      {"wayland", QString(), QStringLiteral("earsight: cannot reach the Wayland display \"wayland-0\": %1").arg(noSocket)},
+      {nullptr, QString(), QStringLiteral("earsight: cannot reach the Wayland display \"%1\": %2").arg(missing, noSocket),
+       missing},
+      {"wayland;xcb", free, QStringLiteral("earsight: cannot reach the Wayland display \"%1\": %2").arg(missing, noSocket),
+       missing},
   };
   for (const auto& c : cases) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     if (c.platform != nullptr) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.platform));
     if (!c.display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), c.display);
+    if (!c.wayland.isEmpty()) env.insert(QStringLiteral("WAYLAND_DISPLAY"), c.wayland);
     const ProcessResult run = Earsight({}, env);
     const std::string label = QStringLiteral("QT_QPA_PLATFORM=%1 DISPLAY=%2")
                                   .arg(QLatin1String(c.platform ? c.platform : ""), c.display)
@@ -86,6 +97,30 @@ TEST(CommandLine, ADisplayThatCannotBeOpenedIsExplainedWithExitTwo) {
 }
 
 const QString kFrame = QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/08.05.2007 - 17.33.19.bmp");
+
+// The headless commands use no display, whatever the environment names: a
+// platform that cannot start (no X server, no compositor) does not end them.
+TEST(CommandLine, HeadlessCommandsTryNoDisplay) {
+  QTemporaryDir runtime;
+  const struct {
+    const char* platform;
+    const char* wayland;
+  } environments[] = {{"xcb", nullptr}, {"wayland", "wayland-none"}, {nullptr, "wayland-none"}};
+  for (const auto& e : environments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (e.platform != nullptr) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(e.platform));
+    if (e.wayland != nullptr) env.insert(QStringLiteral("WAYLAND_DISPLAY"), QLatin1String(e.wayland));
+    const ProcessResult analysed = Earsight({QStringLiteral("analyse"), kFrame, QStringLiteral("--mode"), QStringLiteral("0")}, env);
+    EXPECT_EQ(analysed.status, 0) << (e.platform ? e.platform : "unset") << ": " << analysed.err.toStdString();
+    const ProcessResult ran = Earsight({QStringLiteral("run"), QStringLiteral("--source"), QStringLiteral("fallback"),
+                                        QStringLiteral("--ticks"), QStringLiteral("1"), QStringLiteral("--audio-out"),
+                                        runtime.filePath(QStringLiteral("run.wav"))},
+                                       env);
+    EXPECT_EQ(ran.status, 0) << (e.platform ? e.platform : "unset") << ": " << ran.err.toStdString();
+  }
+}
 
 // Every command names what is wrong in one line, the same whether a value is
 // written --opt=value or --opt value, points to its help, and exits 2 having
