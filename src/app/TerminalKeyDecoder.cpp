@@ -10,6 +10,8 @@ namespace {
 constexpr char kEsc = '\x1b';
 // Longer than any key's sequence: what grows beyond it is noise, skipped to its end.
 constexpr size_t kLongestSequence = 16;
+// Longer than any string a terminal answers with (a DCS, an OSC title).
+constexpr size_t kLongestString = 1024;
 
 bool IsFinal(char byte) { return byte >= 0x40 && byte <= 0x7e; }
 bool IsParameter(char byte) { return byte >= 0x20 && byte <= 0x3f; }
@@ -35,9 +37,23 @@ void TerminalKeyDecoder::Take(char byte, std::vector<TerminalKey>& keys) {
     overlong_ = IsParameter(byte);
     if (overlong_ || IsFinal(byte)) return;
   }
+  if (skipping_ != Skipping::None) return Skip(byte);
   if (pending_.empty()) {
     if (byte == kEsc) pending_ = byte;
     else if (static_cast<unsigned char>(byte) < 0x80) keys.push_back({byte, 0});
+    return;
+  }
+  if (pending_.size() == 1 && byte != '[' && byte != 'O' && byte != kEsc) {
+    // Another escape sequence than a key's: read whole, and nothing of it is a key.
+    pending_.clear();
+    if (byte == 'P' || byte == ']' || byte == 'X' || byte == '^' || byte == '_') {
+      skipping_ = Skipping::String;  // to its terminator, ESC \ or BEL
+      skipped_ = 0;
+    } else if (byte >= 0x20 && byte <= 0x2f) {
+      skipping_ = Skipping::ToFinal;  // intermediates, then one final byte
+    } else if (!(byte >= 0x30 && byte <= 0x7e)) {
+      Take(byte, keys);  // a lone Esc, then a key or a control of its own
+    }
     return;
   }
   const bool continues = [&] {
@@ -57,6 +73,21 @@ void TerminalKeyDecoder::Take(char byte, std::vector<TerminalKey>& keys) {
   else if (pending_.size() > kLongestSequence) {
     pending_.clear();
     overlong_ = true;
+  }
+}
+
+void TerminalKeyDecoder::Skip(char byte) {
+  if (skipping_ == Skipping::ToFinal) {
+    if (!(byte >= 0x20 && byte <= 0x2f)) skipping_ = Skipping::None;
+    return;
+  }
+  // A string's end: BEL, or ESC \; one that never ends stops being skipped
+  // after a while, so that keys come through again.
+  const bool escBefore = skippedEsc_;
+  skippedEsc_ = byte == kEsc;
+  if (byte == '\a' || (escBefore && byte == '\\') || ++skipped_ > kLongestString) {
+    skipping_ = Skipping::None;
+    skippedEsc_ = false;
   }
 }
 
