@@ -408,6 +408,9 @@ class Run {
   bool ReadKeys() {
     terminal_ = std::make_unique<TerminalKeys>();
     QObject::connect(terminal_.get(), &TerminalKeys::keyAction, &loop_, [this](KeyAction action) { Key(action); });
+    QObject::connect(terminal_.get(), &TerminalKeys::message, &loop_, [](const QString& line) {
+      std::fprintf(stderr, "earsight run: %s\n", qPrintable(line));
+    });
     if (options_.inputDevice.device.isEmpty()) return true;
     devices_ = std::make_unique<InputDeviceKeys>(options_.inputDevice);
     QObject::connect(devices_.get(), &InputDeviceKeys::keyAction, &loop_, [this](KeyAction action) { Key(action); });

@@ -1,6 +1,8 @@
 #include "TerminalKeys.h"
 
 #include <QPointer>
+#include <QTimer>
+#include <utility>
 #include <cerrno>
 
 #include "ScreenOffKeys.h"
@@ -29,7 +31,17 @@ void TerminalKeys::ReadKeys() {
   for (const TerminalKey& key : decoder_.Feed({bytes, static_cast<size_t>(got)})) {
     const std::optional<KeyAction> action =
         key.functionKey != 0 ? ActionOfFunctionKey(key.functionKey) : ActionOfTyped(key.typed);
-    if (action) emit keyAction(*action);
+    if (!action) continue;
+    if (!limit_.Take(*action)) {
+      // Told once the flood has passed, with its count.
+      if (!std::exchange(newsPending_, true))
+        QTimer::singleShot(1000, this, [this] {
+          newsPending_ = false;
+          if (const QString news = limit_.TakeDroppedNews(); !news.isEmpty()) emit message(news);
+        });
+      continue;
+    }
+    emit keyAction(*action);
     if (!alive) return;  // a key that ended the reader (quit)
   }
 }

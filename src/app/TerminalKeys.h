@@ -5,6 +5,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "KeyRateLimit.h"
 #include "Shortcuts.h"
 #include "TerminalKeyDecoder.h"
 #include "TerminalMode.h"
@@ -27,6 +28,8 @@ class TerminalKeys : public QObject {
 
  signals:
   void keyAction(earsight::KeyAction action);
+  // Said once after a flood of input, with how many keys it dropped.
+  void message(const QString& line);
 
  private:
   void ReadKeys();
@@ -34,6 +37,8 @@ class TerminalKeys : public QObject {
   const int fd_;
   TerminalMode mode_;
   TerminalKeyDecoder decoder_;
+  KeyRateLimit limit_;
+  bool newsPending_ = false;  // a message about dropped keys is on its way
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 

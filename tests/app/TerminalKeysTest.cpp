@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -17,6 +19,7 @@
 
 #include "app/ScreenOffKeys.h"
 #include "app/TerminalKeyDecoder.h"
+#include "app/KeyRateLimit.h"
 #include "app/TerminalKeys.h"
 #include "support/EventLoop.h"
 
@@ -186,6 +189,51 @@ TEST_F(PseudoTerminal, KeysTypedArriveAsActionsAndTheModeComesBack) {
                                            KeyAction::Once,       KeyAction::Quit};
   EXPECT_EQ(actions, expected);
   EXPECT_TRUE(SameMode(Now(), before));
+}
+
+// A flood of input (a paste of a hundred thousand keys) acts for a burst of
+// keys only; the quit key after it comes at once, and the count is told.
+TEST_F(PseudoTerminal, AFloodIsDroppedAndTheQuitKeyAfterItComesAtOnce) {
+  std::vector<KeyAction> actions;
+  QStringList messages;
+  TerminalKeys keys(slave);
+  QObject::connect(&keys, &TerminalKeys::keyAction, [&](KeyAction action) { actions.push_back(action); });
+  QObject::connect(&keys, &TerminalKeys::message, [&](const QString& line) { messages << line; });
+  std::thread paste([this] {
+    const std::string flood(100000, 'n');
+    for (size_t at = 0; at < flood.size();) {
+      const ssize_t wrote = write(master, flood.data() + at, std::min<size_t>(4096, flood.size() - at));
+      if (wrote <= 0) break;
+      at += static_cast<size_t>(wrote);
+    }
+    write(master, "q", 1);
+  });
+  ASSERT_TRUE(testing::SpinUntil([&] { return !actions.empty() && actions.back() == KeyAction::Quit; }, 60000));
+  paste.join();
+  // Ten at once, and five a second while it lasted: a few dozen at most.
+  EXPECT_LE(actions.size(), 60u);
+  ASSERT_TRUE(testing::SpinUntil([&] { return !messages.isEmpty(); }, 10000));
+  EXPECT_TRUE(messages.first().endsWith(QLatin1String(" keys dropped: more than 5 a second came")))
+      << messages.first().toStdString();
+}
+
+TEST(KeyRateLimit, ABurstThenAFewASecondAndQuitAlways) {
+  std::chrono::steady_clock::time_point now{};
+  KeyRateLimit limit([&now] { return now; });
+  int taken = 0;
+  for (int i = 0; i < 30; ++i) taken += limit.Take(KeyAction::NextMode);
+  EXPECT_EQ(taken, 10);
+  EXPECT_TRUE(limit.Take(KeyAction::Quit)) << "quit is never dropped";
+  now += std::chrono::seconds(1);
+  taken = 0;
+  for (int i = 0; i < 30; ++i) taken += limit.Take(KeyAction::NextMode);
+  EXPECT_EQ(taken, 5);
+  EXPECT_EQ(limit.TakeDroppedNews(), QStringLiteral("45 keys dropped: more than 5 a second came"));
+  EXPECT_TRUE(limit.TakeDroppedNews().isEmpty());
+  now += std::chrono::seconds(10);
+  taken = 0;
+  for (int i = 0; i < 30; ++i) taken += limit.Take(KeyAction::NextMode);
+  EXPECT_EQ(taken, 10) << "no more than a burst after a long quiet";
 }
 
 TEST_F(PseudoTerminal, NoTerminalNoKeysAndTheModeUntouched) {
