@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -37,6 +38,10 @@ struct InputDeviceKeys::Device {
   bool characterDevice = false;
   InputEventDecoder decoder;
   std::unique_ptr<QSocketNotifier> notifier;
+  // The pace of reading: records read in the second that began at paceStart.
+  std::chrono::steady_clock::time_point paceStart;
+  uint64_t recordsThisSecond = 0;
+  bool floodTold = false;
 
   ~Device() {
     notifier.reset();
@@ -128,11 +133,37 @@ void InputDeviceKeys::Read(Device& device) {
     if (devices_.empty() && options_.device != QLatin1String("auto")) emit ended();
     return;
   }
+  recordsRead_ += static_cast<uint64_t>(got) / sizeof(input_event);
+  KeepPace(device, static_cast<uint64_t>(got) / sizeof(input_event));
   const QPointer<InputDeviceKeys> alive(this);
   for (const KeyAction action : device.decoder.Feed({bytes, static_cast<size_t>(got)})) {
     emit keyAction(action);
     if (!alive) return;  // a key that ended the reader (quit)
   }
+}
+
+void InputDeviceKeys::KeepPace(Device& device, uint64_t records) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - device.paceStart >= std::chrono::seconds(1)) {
+    device.paceStart = now;
+    device.recordsThisSecond = 0;
+  }
+  device.recordsThisSecond += records;
+  if (device.recordsThisSecond < kMaxRecordsPerSecond) return;
+  if (!std::exchange(device.floodTold, true))
+    emit message(QStringLiteral("%1 sends more than %2 event records a second, more than any keyboard; "
+                                "it is read at that pace")
+                     .arg(device.path)
+                     .arg(kMaxRecordsPerSecond));
+  // Read no more until this second is over; the path finds the device again,
+  // unless it was closed meanwhile.
+  device.notifier->setEnabled(false);
+  const auto rest = std::chrono::ceil<std::chrono::milliseconds>(device.paceStart + std::chrono::seconds(1) - now);
+  QTimer::singleShot(rest, this, [this, path = device.path, notifier = QPointer<QSocketNotifier>(device.notifier.get())] {
+    if (notifier.isNull()) return;
+    for (const auto& open : devices_)
+      if (open->path == path && open->notifier.get() == notifier) open->notifier->setEnabled(true);
+  });
 }
 
 void InputDeviceKeys::Close(const QString& path) {

@@ -43,6 +43,13 @@ class InputDeviceKeys : public QObject {
   bool Start(QString* error);
   // The paths being read now.
   QStringList Open() const;
+  // Event records read so far, from every device.
+  uint64_t RecordsRead() const { return recordsRead_; }
+
+  // A keyboard sends a few dozen records a second, held keys included; a
+  // device or file that sends more (/dev/zero, a stuck driver) is read at this
+  // pace, so that it cannot take a core.
+  static constexpr uint64_t kMaxRecordsPerSecond = 2000;
 
  signals:
   void keyAction(earsight::KeyAction action);
@@ -54,6 +61,7 @@ class InputDeviceKeys : public QObject {
   struct Device;
   bool OpenDevice(const QString& path, QString* error);
   void Read(Device& device);
+  void KeepPace(Device& device, uint64_t records);
   void Close(const QString& path);
   void Retry();
   void Scan();
@@ -63,6 +71,7 @@ class InputDeviceKeys : public QObject {
   QSet<QString> gone_;       // named or found devices that went away
   QSet<QString> refused_;    // reported as unreadable, not reported again
   bool reportedNone_ = false;
+  uint64_t recordsRead_ = 0;
   QTimer retry_;
 };
 

@@ -6,9 +6,11 @@
 // window's buttons and timer call, reported as one JSON line per event; the
 // keys of screen-off use act as they do in the windows.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QEventLoop>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
@@ -85,7 +87,10 @@ constexpr char kHelp[] =
     "  --once            one Once instead of Start, ticks and Stop\n"
     "  --audio-out FILE  write everything played to FILE.wav (16-bit stereo,\n"
     "                    44100 Hz, in real time) instead of the sound device;\n"
-    "                    FILE appears when complete (RF64 if it may pass 4 GiB)\n"
+    "                    FILE appears when complete (RF64 if it may pass 4 GiB).\n"
+    "                    A pipe, /dev/stdout included, gets a WAV stream whose\n"
+    "                    header says 'to the end'; the event lines then go to\n"
+    "                    stderr\n"
     "  --snapshot-dir D  folder of the fallback frame and the snapshots\n"
     "  --input-device P  also take the keys from a Linux input device (a keyboard,\n"
     "                    keypad or headset): its /dev/input/event* path, a file or\n"
@@ -246,16 +251,18 @@ class SignalWatch {
   int signal_ = 0;
 };
 
-// Where the event lines go. A reader that left (EPIPE) ends the run as an
+// Where the event lines go: standard output, or standard error when the
+// sound goes to standard output. A reader that left (EPIPE) ends the run as an
 // interruption does, silently and with 128 + SIGPIPE, as a shell expects of a
 // filter; any other failed write ends it with the reason and 1.
 class EventLines {
  public:
+  void SendToStandardError() { out_ = stderr; }
   // False once a line could not be written; no further line is tried.
   bool Write(const std::string& line) {
     if (failure_ != 0) return false;
     errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0) return true;
+    if (std::fwrite(line.data(), 1, line.size(), out_) == line.size() && std::fflush(out_) == 0) return true;
     failure_ = errno != 0 ? errno : EIO;
     if (failure_ != EPIPE)
       std::fprintf(stderr, "earsight run: cannot write to standard output: %s\n", std::strerror(failure_));
@@ -265,8 +272,17 @@ class EventLines {
   int Status() const { return failure_ == EPIPE ? 128 + SIGPIPE : 1; }
 
  private:
+  FILE* out_ = stdout;
   int failure_ = 0;  // errno of the failed write
 };
+
+// Whether PATH is what standard output is open on (/dev/stdout, or the file
+// or pipe it was redirected to): the sound must not be mixed with the lines.
+bool IsStandardOutput(const QString& path) {
+  struct stat named {}, out {};
+  return ::stat(QFile::encodeName(path).constData(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
 
 // The event of the line a key gives when it is no start, stop or once: the
 // settings after it follow; null for keys that do nothing here.
@@ -315,6 +331,7 @@ class Run {
   Run(const RunOptions& options, Program& program, const PacedClockBackend* clock, const WavWriter* recording)
       : options_(options), program_(program), session_(program.session()), recording_(recording),
         begin_(clock != nullptr ? clock->StartTime() : std::chrono::steady_clock::now()) {
+    if (!options_.audioOut.isEmpty() && IsStandardOutput(options_.audioOut)) lines_.SendToStandardError();
     bands_.reserve(7);
     QObject::connect(&session_, &Session::cueIssued, &loop_, [this](const IssuedCue& cue) {
       bands_.insert(bands_.end(), cue.bands.begin(), cue.bands.end());

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/AudioFormat.h"
 
@@ -70,6 +72,51 @@ sf_count_t DiskWrite(const void* data, sf_count_t count, void* user) {
 
 SF_VIRTUAL_IO diskIo{DiskLength, DiskSeek, DiskRead, DiskWrite, DiskTell};
 
+// The header of a WAV stream whose length is not known when it begins (a
+// pipe): the data size 0x7ffff000, which sox writes to a pipe itself and
+// reads as "to the end" without a warning; other readers take it as a long
+// file that ends early.
+constexpr uint32_t kUnknownDataBytes = 0x7ffff000u;
+QByteArray StreamHeader() {
+  QByteArray header;
+  auto put32 = [&](uint32_t v) {
+    char bytes[4];
+    qToLittleEndian(v, bytes);
+    header.append(bytes, 4);
+  };
+  auto put16 = [&](uint16_t v) {
+    char bytes[2];
+    qToLittleEndian(v, bytes);
+    header.append(bytes, 2);
+  };
+  header.append("RIFF", 4);
+  put32(kUnknownDataBytes + 36);
+  header.append("WAVEfmt ", 8);
+  put32(16);
+  put16(1);  // PCM
+  put16(static_cast<uint16_t>(kChannels));
+  put32(static_cast<uint32_t>(kSampleRate));
+  put32(static_cast<uint32_t>(kSampleRate * kChannels * 2));
+  put16(static_cast<uint16_t>(kChannels * 2));
+  put16(16);
+  header.append("data", 4);
+  put32(kUnknownDataBytes);
+  return header;
+}
+
+// Why a file could not be made where QSaveFile wanted it, when the system's
+// word alone would mislead: a folder that is there but takes no new file
+// (/proc) makes the temporary file fail with "No such file or directory".
+QString WhyNotMade(const QString& path, const QString& saveError) {
+  const QFileInfo file(path);
+  const QByteArray name = QFile::encodeName(path);
+  if (file.exists() && ::access(name.constData(), W_OK) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+  const QString folder = file.absolutePath();
+  if (QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+    return QStringLiteral("its folder '%1' takes no new file (%2)").arg(folder, saveError);
+  return saveError;
+}
+
 }  // namespace
 
 WavWriter::WavWriter() = default;
@@ -87,8 +134,21 @@ bool WavWriter::OpenDisk() {
     return disk_.fd >= 0;
   }
   whole_ = std::make_unique<QSaveFile>(path_);
-  if (!whole_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+  if (!whole_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    openProblem_ = WhyNotMade(path_, whole_->errorString());
+    return false;
+  }
   disk_.fd = whole_->handle();
+  return true;
+}
+
+// A pipe or a terminal cannot go back to the header at the end: it gets a
+// stream's header once, then the frames as they come.
+bool WavWriter::OpenStream() {
+  if (::lseek(disk_.fd, 0, SEEK_CUR) >= 0 || errno != ESPIPE) return false;
+  container_ = Container::Stream;
+  const QByteArray header = StreamHeader();
+  DiskWrite(header.constData(), header.size(), &disk_);
   return true;
 }
 
@@ -105,18 +165,21 @@ bool WavWriter::Open(const QString& path, int64_t mostFrames) {
   diskFailed_ = false;
   onDisk_ = 0;
   disk_ = {};
+  openProblem_.clear();
   SF_INFO info{};
   info.samplerate = kSampleRate;
   info.channels = kChannels;
   info.format = (container_ == Container::Rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-  SNDFILE* file = OpenDisk() ? sf_open_virtual(&diskIo, SFM_WRITE, &info, &disk_) : nullptr;
+  const bool opened = OpenDisk();
+  const bool stream = opened && OpenStream();
+  SNDFILE* file = opened && !stream ? sf_open_virtual(&diskIo, SFM_WRITE, &info, &disk_) : nullptr;
   // libsndfile does not look at how the header's write went.
   if (file != nullptr && disk_.error != 0) {
     sf_close(file);
     file = nullptr;
   }
-  if (file == nullptr) {
-    Fail(QStringLiteral("cannot write '%1': %2").arg(path, Reason()));
+  if ((file == nullptr && !stream) || disk_.error != 0) {
+    Fail(QStringLiteral("cannot write '%1': %2").arg(path, openProblem_.isEmpty() ? Reason() : openProblem_));
     Finish();
     return false;
   }
@@ -134,7 +197,7 @@ void WavWriter::Close() {
   stop_.store(true);
   writer_.join();
   // The header is written last; libsndfile says nothing of its write (see disk_.error).
-  const int closed = sf_close(static_cast<SNDFILE*>(file_));
+  const int closed = file_ != nullptr ? sf_close(static_cast<SNDFILE*>(file_)) : 0;
   file_ = nullptr;
   ring_.reset();
   if (closed != 0 || disk_.error != 0) Fail(QStringLiteral("cannot complete '%1': %2").arg(path_, Reason()));
@@ -217,12 +280,27 @@ bool WavWriter::WriteToDisk(int64_t offset, int64_t count) {
     Fail(QStringLiteral("cannot write '%1': longer than a WAV file can hold (4 GiB)").arg(path_));
     return false;
   }
+  if (container_ == Container::Stream) return WriteToStream(offset, count);
   if (sf_writef_short(static_cast<SNDFILE*>(file_), ring_.get() + 2 * offset, count) != count) {
     Fail(QStringLiteral("cannot write '%1': %2").arg(path_, Reason()));
     return false;
   }
   onDisk_ += count;
   return true;
+}
+
+bool WavWriter::WriteToStream(int64_t offset, int64_t count) {
+  const int16_t* samples = ring_.get() + 2 * offset;
+  const auto bytes = static_cast<sf_count_t>(count) * 2 * static_cast<sf_count_t>(sizeof(int16_t));
+  if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+    std::vector<int16_t> little(static_cast<size_t>(2 * count));
+    qToLittleEndian<int16_t>(samples, 2 * count, little.data());
+    if (DiskWrite(little.data(), bytes, &disk_) == bytes) return true;
+  } else if (DiskWrite(samples, bytes, &disk_) == bytes) {
+    return true;
+  }
+  Fail(QStringLiteral("cannot write '%1': %2").arg(path_, Reason()));
+  return false;
 }
 
 // Writes what the ring holds; returns the frames taken out of it. After a

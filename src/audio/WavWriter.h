@@ -28,9 +28,11 @@ class WavWriter {
   // A plain WAV file's sizes are 32-bit: its RIFF size (36 + the data bytes) caps it below 4 GiB.
   static constexpr int64_t kWavFrameLimit = (int64_t{0xFFFFFFFF} - 36) / 4;
 
-  enum class Container { Wav, Rf64 };
+  // Stream: a WAV header whose sizes say "to the end", for a pipe or a terminal.
+  enum class Container { Wav, Rf64, Stream };
   // Plain WAV, which every program reads, for a file that can never outgrow
-  // it; RF64 (64-bit sizes) for one that may.
+  // it; RF64 (64-bit sizes) for one that may. A target that cannot seek is a
+  // Stream whatever its length.
   static Container ContainerFor(int64_t mostFrames) {
     return mostFrames <= kWavFrameLimit ? Container::Wav : Container::Rf64;
   }
@@ -73,12 +75,15 @@ class WavWriter {
   void Fail(const QString& why);
   QString Reason() const;
   bool OpenDisk();
+  bool OpenStream();
+  bool WriteToStream(int64_t offset, int64_t count);
   void Finish();
 
   QString path_;
   Container container_ = Container::Wav;
   std::unique_ptr<QSaveFile> whole_;  // the temporary file of a regular one; null for a device
   Disk disk_;
+  QString openProblem_;  // why the file could not be made, when the system's word misleads
   void* file_ = nullptr;  // SNDFILE* writing to disk_
   std::unique_ptr<int16_t[]> ring_;
   std::atomic<int64_t> pushed_{0};   // frames put into the ring (producer)

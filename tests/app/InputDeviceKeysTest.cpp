@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -240,6 +241,24 @@ TEST(InputDevices, AutoTakesNoFileForADevice) {
   EXPECT_EQ(reader.messages, QStringList{QStringLiteral("no input device with media or keypad keys in %1 yet; "
                                                         "looking again every 0.1 s")
                                              .arg(dir.path())});
+}
+
+// A device that never stops sending (here /dev/zero: records of nothing) is
+// read at a bounded pace, told once, and still read: it cannot take a core.
+TEST(InputDevices, ADeviceThatFloodsIsReadAtABoundedPace) {
+  Reader reader(QStringLiteral("/dev/zero"));
+  QString error;
+  ASSERT_TRUE(reader.keys.Start(&error)) << error.toStdString();
+  const auto start = std::chrono::steady_clock::now();
+  testing::Spin(2500);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GT(reader.keys.RecordsRead(), 0u);
+  // Each second, begun or whole, reads at most the pace and one read past it.
+  EXPECT_LE(reader.keys.RecordsRead(), (static_cast<uint64_t>(seconds) + 1) * (InputDeviceKeys::kMaxRecordsPerSecond + 64));
+  EXPECT_EQ(reader.messages, QStringList{QStringLiteral("/dev/zero sends more than 2000 event records a second, more "
+                                                        "than any keyboard; it is read at that pace")});
+  EXPECT_TRUE(reader.actions.empty());
+  EXPECT_EQ(reader.keys.Open(), QStringList{QStringLiteral("/dev/zero")});
 }
 
 }  // namespace

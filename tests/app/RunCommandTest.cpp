@@ -783,6 +783,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 "earsight run: cannot write to standard output: No space left on device"}),
     [](const ::testing::TestParamInfo<EarlyStop>& info) { return std::string(info.param.name); });
 
+// The sound piped on, as 'earsight run --audio-out /dev/stdout | sox -t wav - ...'
+// takes it: one stream header, then the frames, with the event lines on
+// stderr so that they cannot mix with the sound.
+TEST_F(RunCommand, TheSoundGoesToStandardOutputAsOneStream) {
+  const Result result = Run({QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--mode"),
+                             QStringLiteral("0"), QStringLiteral("--ticks"), QStringLiteral("3"),
+                             QStringLiteral("--time-step"), QStringLiteral("100"), QStringLiteral("--audio-out"),
+                             QStringLiteral("/dev/stdout")},
+                            false);
+  EXPECT_EQ(result.status, 0) << result.err.toStdString();
+  const QByteArray& sound = result.out;
+  ASSERT_GT(sound.size(), 44 + 4 * 44100) << "more than the 2 s before the first tick";
+  EXPECT_TRUE(sound.startsWith("RIFF")) << sound.left(64).toStdString();
+  EXPECT_EQ(sound.indexOf("WAVEfmt "), 8);
+  EXPECT_EQ(sound.indexOf("WAVEfmt ", 9), -1) << "one header";
+  EXPECT_EQ((sound.size() - 44) % 4, 0) << "whole frames";
+  EXPECT_FALSE(sound.contains("\"event\"")) << "no line among the samples";
+  EXPECT_EQ(result.err.count(QStringLiteral("\"event\": \"tick\"")), 3) << result.err.toStdString();
+  EXPECT_EQ(result.err.count(QStringLiteral("\"event\": \"stop\"")), 1) << result.err.toStdString();
+  EXPECT_FALSE(result.err.contains(QLatin1String("cannot"))) << result.err.toStdString();
+}
+
 // The disk fills up about 3 s into a run planned for 100 s: the failure ends
 // the run at once, as the error of the next event line, and leaves no part of
 // the file; the file that had its name stays as it was.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -32,12 +33,9 @@ using testing::SmallDisk;
 using namespace std::chrono_literals;
 
 
-TEST(WavWriter, AppendedFramesReachTheFileWholeAndInOrder) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("out.wav"));
-  WavWriter writer;
-  ASSERT_TRUE(writer.Open(path));
-  // More than the ring holds, in pieces that wrap around it.
+// Appends more than the ring holds, in pieces that wrap around it, and
+// closes; gives the frames appended.
+std::vector<int16_t> AppendAndClose(WavWriter& writer) {
   std::vector<int16_t> all;
   for (int piece = 0; piece < 40; ++piece) {
     const std::vector<int16_t> frames = Counting(10007, piece * 7);
@@ -46,6 +44,15 @@ TEST(WavWriter, AppendedFramesReachTheFileWholeAndInOrder) {
   }
   writer.Close();
   EXPECT_TRUE(writer.Error().isEmpty()) << writer.Error().toStdString();
+  return all;
+}
+
+TEST(WavWriter, AppendedFramesReachTheFileWholeAndInOrder) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("out.wav"));
+  WavWriter writer;
+  ASSERT_TRUE(writer.Open(path));
+  const std::vector<int16_t> all = AppendAndClose(writer);
   const testing::WavFile wav = testing::ReadWav(path);
   ASSERT_TRUE(wav.ok);
   EXPECT_EQ(wav.sampleRate, 44100);
@@ -54,16 +61,59 @@ TEST(WavWriter, AppendedFramesReachTheFileWholeAndInOrder) {
   EXPECT_TRUE(wav.samples == all);
 }
 
-TEST(WavWriter, FilesThatCannotBeWrittenAreReportedWithTheirName) {
+TEST(WavWriter, FilesThatCannotBeWrittenAreReportedWithTheirNameAndWhy) {
   QTemporaryDir dir;
-  // A missing folder, and a disk that is full (the header cannot be written).
-  for (const QString& path : {dir.filePath(QStringLiteral("no/such/folder/out.wav")), QStringLiteral("/dev/full")}) {
+  // A file of the system in a folder that takes no new file: as root it
+  // could be opened, yet no file can be made beside it.
+  const bool mayWriteProc = ::access("/proc/version", W_OK) == 0;
+  const struct {
+    QString path, why;
+  } cases[] = {
+      {dir.filePath(QStringLiteral("no/such/folder/out.wav")), QStringLiteral("No such file or directory")},
+      {QStringLiteral("/dev/full"), QStringLiteral("No space left on device")},  // the header cannot be written
+      {QStringLiteral("/proc/version"),
+       mayWriteProc ? QStringLiteral("its folder '/proc' takes no new file (No such file or directory)")
+                    : QStringLiteral("Permission denied")},
+  };
+  for (const auto& c : cases) {
     WavWriter writer;
-    EXPECT_FALSE(writer.Open(path)) << path.toStdString();
+    EXPECT_FALSE(writer.Open(c.path)) << c.path.toStdString();
     EXPECT_FALSE(writer.IsOpen());
-    EXPECT_TRUE(writer.Error().contains(path)) << writer.Error().toStdString();
+    EXPECT_EQ(writer.Error(), QStringLiteral("cannot write '%1': %2").arg(c.path, c.why));
     writer.Close();  // nothing to close
   }
+}
+
+// A pipe cannot go back to its header: one header, whose sizes say "to the
+// end" as sox writes them, then every frame in order.
+TEST(WavWriter, APipeGetsOneStreamHeaderAndTheFrames) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  QByteArray read;
+  std::thread reader([&] {
+    char bytes[65536];
+    for (ssize_t n; (n = ::read(ends[0], bytes, sizeof bytes)) > 0;) read.append(bytes, static_cast<int>(n));
+  });
+  const QString path = QStringLiteral("/proc/self/fd/%1").arg(ends[1]);
+  std::vector<int16_t> all;
+  {
+    WavWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    EXPECT_EQ(writer.Format(), WavWriter::Container::Stream);
+    all = AppendAndClose(writer);
+  }
+  ::close(ends[1]);
+  reader.join();
+  ::close(ends[0]);
+  ASSERT_EQ(read.size(), 44 + static_cast<qsizetype>(all.size() * sizeof(int16_t)));
+  EXPECT_EQ(read.left(4), QByteArray("RIFF"));
+  EXPECT_EQ(read.mid(8, 8), QByteArray("WAVEfmt "));
+  EXPECT_EQ(qFromLittleEndian<uint32_t>(read.constData() + 4), 0x7ffff000u + 36);
+  EXPECT_EQ(read.mid(36, 4), QByteArray("data"));
+  EXPECT_EQ(qFromLittleEndian<uint32_t>(read.constData() + 40), 0x7ffff000u);
+  std::vector<int16_t> samples(all.size());
+  qFromLittleEndian<int16_t>(read.constData() + 44, static_cast<qsizetype>(samples.size()), samples.data());
+  EXPECT_TRUE(samples == all);
 }
 
 TEST(WavWriter, AProducerThatFindsNoRoomNeverWaitsAndTheLossIsReported) {
