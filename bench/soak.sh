@@ -3,7 +3,7 @@
 # millisecond, everything it plays written to a WAV file, in a fresh home whose
 # settings hold a saved volume. Samples the program's resident memory every
 # second and reports it at 10% of the ticks and at the end (goal: flat within
-# 5%), the saved volume at the end (goal: as it was set before the run), the
+# 5%), with its threads and open file handles (goal: the same), the saved volume at the end (goal: as it was set before the run), the
 # ticks reported and the wall time.
 #
 #   bench/soak.sh [TICKS] [BUILD_DIR]   (default: 100000 ticks; build/bench, Release)
@@ -27,11 +27,14 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
   "$build/src/app/earsight" run --source fallback --mode 0 --ticks "$ticks" --time-step 1 \
   --audio-out "$work/soak.wav" --snapshot-dir "$work/snapshots" >"$work/events.jsonl" 2>"$work/stderr.txt" &
 pid=$!
-# One line a second: seconds since the start, ticks reported so far, VmRSS in kB.
+# One line a second: seconds since the start, ticks reported so far, VmRSS in
+# kB, threads, open file handles.
 while kill -0 "$pid" 2>/dev/null; do
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+  threads=$(awk '/^Threads:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+  handles=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
   done_ticks=$(grep -c '"event": "tick"' "$work/events.jsonl" || true)
-  [ -n "$rss" ] && echo "$(date +%s.%N) $done_ticks $rss" >>"$work/rss.txt"
+  [ -n "$rss" ] && [ -n "$threads" ] && echo "$(date +%s.%N) $done_ticks $rss $threads $handles" >>"$work/rss.txt"
   sleep 1
 done
 status=0
@@ -41,7 +44,8 @@ end=$(date +%s.%N)
 python3 - "$ticks" "$volume" "$start" "$end" "$status" "$work" <<'PY'
 import configparser, json, sys
 ticks, volume, start, end, status, work = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5]), sys.argv[6]
-samples = [(float(t) - start, int(n), int(kb)) for t, n, kb in (line.split() for line in open(f"{work}/rss.txt"))]
+samples = [(float(t) - start, int(n), int(kb), int(th), int(fd))
+           for t, n, kb, th, fd in (line.split() for line in open(f"{work}/rss.txt"))]
 events = [json.loads(line) for line in open(f"{work}/events.jsonl")]
 reported = sum(1 for e in events if e["event"] == "tick")
 errors = [e["error"] for e in events if e["error"] is not None]
@@ -59,6 +63,9 @@ if samples:
     growth = (last[2] - early[2]) / early[2] * 100
     print(f"memory: {early[2] / 1024:.1f} MB at tick {early[1]} ({early[0]:.0f} s), {last[2] / 1024:.1f} MB at tick"
           f" {last[1]} ({last[0]:.0f} s): {growth:+.1f}%; goal within 5%: {'met' if abs(growth) <= 5 else 'MISSED'}")
+    flat = early[3] == last[3] and early[4] == last[4]
+    print(f"threads {early[3]} -> {last[3]}, open file handles {early[4]} -> {last[4]};"
+          f" goal the same: {'met' if flat else 'MISSED'}")
 last_volume = next((e["volume"] for e in reversed(events) if "volume" in e), None)
 print(f"saved volume: {levels(saved)} (set before: {levels(volume)}); goal as set: {'met' if saved == volume else 'MISSED'};"
       f" the output volume after the last event: {last_volume}")
