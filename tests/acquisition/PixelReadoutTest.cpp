@@ -64,5 +64,70 @@ TEST_F(PixelReadout, GreyLevelsBecomeTheSameByteInEveryChannel) {
   }
 }
 
+
+// A picture with every colour level in each channel, in places that differ
+// per channel, at an odd size.
+QImage Varied(int width, int height, QImage::Format format) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgba((x * 7 + y * 3) & 0xFF, (x * 3 + y * 11) & 0xFF, (x + y * 5) & 0xFF, 255));
+  return image.convertToFormat(format);
+}
+
+// The colours come from the frame, and are those that drawing the frame on
+// the canvas and reading them back gave, for every kind of opaque picture.
+TEST_F(PixelReadout, ColoursAreThoseTheCanvasShowsForEveryKindOfOpaqueFrame) {
+  const QImage::Format formats[] = {
+      QImage::Format_RGB32,      QImage::Format_RGB888,    QImage::Format_BGR888,
+      QImage::Format_ARGB32,     QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888,
+      QImage::Format_RGBX8888,   QImage::Format_RGB16,     QImage::Format_Grayscale8,
+      QImage::Format_Grayscale16, QImage::Format_Indexed8, QImage::Format_RGB30,
+      QImage::Format_RGBA64,
+  };
+  const QSize sizes[] = {{352, 288}, {351, 287}, {7, 5}, {1, 1}};
+  for (const QImage::Format format : formats) {
+    for (const QSize size : sizes) {
+      const QImage frame = Varied(size.width(), size.height(), format);
+      Canvas reference(736, 900);
+      reference.DrawImage(kFrameLeft, kFrameTop, frame);
+      unit->FrameBitmap = frame;
+      LoadPixels(*unit, canvas);
+      int differ = 0;
+      for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+          differ += unit->Pixels[x][y] != static_cast<int32_t>(reference.Pixel(kFrameLeft + x, kFrameTop + y));
+      EXPECT_EQ(differ, 0) << "format " << format << ", " << size.width() << "x" << size.height();
+    }
+  }
+}
+
+// A frame with an alpha channel counts as opaque: its colours, whatever the
+// picture before it was, in the cells and on the canvas alike.
+TEST_F(PixelReadout, TransparencyNeverBlendsWithThePictureBefore) {
+  for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied}) {
+    QImage frame(4, 2, QImage::Format_ARGB32);
+    const QRgb colours[] = {qRgba(200, 100, 50, 0), qRgba(200, 100, 50, 128), qRgba(10, 20, 30, 255),
+                            qRgba(255, 255, 255, 1)};
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 2; ++y) frame.setPixel(x, y, colours[x]);
+    frame = frame.convertToFormat(format);
+    for (const int before : {0, 255}) {
+      unit->FrameBitmap = testing::GreyFrame(4, 2, before);
+      LoadPixels(*unit, canvas);
+      unit->FrameBitmap = frame;
+      LoadPixels(*unit, canvas);
+      for (int x = 0; x < 4; ++x) {
+        // A premultiplied frame's colour is what its alpha left of it, brought back.
+        const QRgb kept =
+            format == QImage::Format_ARGB32_Premultiplied ? qUnpremultiply(frame.pixel(x, 0)) : frame.pixel(x, 0);
+        const uint32_t packed = qBlue(kept) * 65536u + qGreen(kept) * 256u + qRed(kept);
+        EXPECT_EQ(unit->Pixels[x][1], static_cast<int32_t>(packed)) << "format " << format << ", x " << x << ", before " << before;
+        EXPECT_EQ(canvas.Pixel(kFrameLeft + x, kFrameTop + 1), packed) << "format " << format << ", x " << x;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace earsight
