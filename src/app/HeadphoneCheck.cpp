@@ -79,8 +79,9 @@ void HeadphoneCheck::Start(CheckLength length) {
   // Nothing else sounds meanwhile.
   resumeRun_ = session_.State().run == RunState::Repeating;
   if (resumeRun_) session_.Guarded([this] { session_.Button1Click(); });
-  if (session_.panel().Button2.Is("Stop")) session_.Guarded([this] { session_.Button2Click(); });
-  if (session_.generatorPanel().btnPlay.Is("Stop")) session_.Guarded([this] { session_.generatorPanel().btnPlayClick(); });
+  if (session_.State().once == OnceState::Playing) session_.Guarded([this] { session_.Button2Click(); });
+  if (session_.playback().State() == PlayState::Continuous)
+    session_.Guarded([this] { session_.generatorPanel().btnPlayClick(); });
   userVolume_ = session_.volume().Word();
   next_ = 0;
   soundPending_ = false;

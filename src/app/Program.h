@@ -168,7 +168,7 @@ class Program {
   std::unique_ptr<ScreenReaderWatch> screenReader_;  // while the windows are shown
   std::chrono::steady_clock::time_point screenReaderSpeaksUntil_{};
   std::optional<KeyAction> lastAction_;  // the explain key says more the second time
-  QString shownOnce_ = QStringLiteral("Once");  // the tram sound's caption as last said
+  OnceState saidOnce_ = OnceState::Ready;  // the tram sound's state as last said
   QString snapshotNews_;  // the last snapshot, in the status line
   QString newSnapshot_;   // saved by the Once under way, not told yet
   KeyListWindow* keyList_ = nullptr;  // a window of form1's, made when first asked for

@@ -327,11 +327,11 @@ void Program::FirstRunCheck() {
 
 void Program::SayCaptionChanges() {
   // The click, its key or the program's own end of it: said however it came.
-  const QString once = panel.Button2.Caption();
-  if (once != shownOnce_)
-    announcer_.Say(panel.Button2.Is("Stop") ? QStringLiteral("tram sound playing, %1 stops it").arg(KeysOf(KeyAction::Once))
-                                            : QStringLiteral("tram sound stopped"));
-  shownOnce_ = once;
+  const OnceState once = session_->State().once;
+  if (once != saidOnce_)
+    announcer_.Say(once == OnceState::Playing ? QStringLiteral("tram sound playing, %1 stops it").arg(KeysOf(KeyAction::Once))
+                                              : QStringLiteral("tram sound stopped"));
+  saidOnce_ = once;
   // The generator: only what the user's press or close came to. A bird sweep
   // starts and stops it for every band, which no one wants to hear.
   switch (session_->playback().TakeNews()) {

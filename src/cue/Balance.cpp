@@ -73,8 +73,10 @@ void Balance::DDSpinEdit1Change() {
 }
 
 void Balance::ScrollBar1Change() {
+  // A cue's balance writes its own exact share once, after moving the bar: a
+  // word from the bar's coarser share first would reach the sound for a moment.
+  if (cueMovesBar_) return;
   const double share = StoreDouble(static_cast<Ext>(scrollBar1_.Position()) / scrollBar1_.Max());
-  if (cueMovesBar_) return WriteCue(share);
   uint16_t left = 0, right = 0;
   Split(UserLevel() * 2, share, left, right);
   WriteUsersVolume(left, right);

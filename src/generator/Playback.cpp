@@ -13,8 +13,9 @@ namespace earsight {
 
 namespace {
 
-const char kPlay[] = "Play";
-const char kStop[] = "Stop";
+QString Caption(PlayState state) {
+  return state == PlayState::Ready ? QStringLiteral("Play") : QStringLiteral("Stop");
+}
 
 size_t PageSize() {
   const long size = sysconf(_SC_PAGESIZE);
@@ -92,7 +93,7 @@ void Playback::OpenAudio() {
 void Playback::TogglePlayback() { Toggle(ChangedBy::Program); }
 
 PlayNews Playback::Toggle(ChangedBy by) {
-  if (!panel_.btnPlay.Is(kPlay)) {
+  if (state_ == PlayState::Continuous) {
     if (worker_) {
       worker_->Terminate();
       device_.FinishStream();  // what is queued plays out; nothing follows it
@@ -100,7 +101,7 @@ PlayNews Playback::Toggle(ChangedBy by) {
       // next waits one synthesis at most. Blocks already queued play on.
       if (done_) done_->Set();
     }
-    panel_.btnPlay.SetCaption(QLatin1String(kPlay), by);
+    Show(PlayState::Ready, by);
     return PlayNews::Stopped;
   }
   if (!device_.Exists()) {
@@ -123,8 +124,13 @@ PlayNews Playback::Toggle(ChangedBy by) {
   }
   continuousMode_ = true;
   StartWorker(modeIndex);
-  panel_.btnPlay.SetCaption(QLatin1String(kStop), by);
+  Show(PlayState::Continuous, by);
   return PlayNews::Playing;
+}
+
+void Playback::Show(PlayState state, ChangedBy by) {
+  state_ = state;
+  panel_.btnPlay.SetCaption(Caption(state), by);
 }
 
 void Playback::CopyParameters() {
@@ -189,7 +195,7 @@ void Playback::WorkerEnded(uint64_t id) {
   if (!worker_ || worker_->Id() != id) return;
   if (panel_.ComboBox1.ItemIndex() == 0) {
     worker_->Terminate();
-    panel_.btnPlay.SetCaption(QLatin1String(kPlay), ChangedBy::Program);  // its own end
+    Show(PlayState::Ready, ChangedBy::Program);  // its own end
   }
 }
 
@@ -210,7 +216,7 @@ void Playback::WaitForWorker() {
 bool Playback::CloseAudio() {
   // The worker uses the device and the buffers: it ends before they go.
   const bool stopped = StopWorker();
-  if (stopped) panel_.btnPlay.SetCaption(QLatin1String(kPlay));
+  if (stopped) Show(PlayState::Ready, ChangedBy::User);
   if (!IsOpen()) return stopped;
   device_.Reset();
   Release();

@@ -18,6 +18,10 @@ namespace earsight {
 // the program to say once. The cues' starts and stops are no news.
 enum class PlayNews { None, Playing, Stopped, PulsePlayed };
 
+// What the Play/Stop button offers: Play, or Stop while continuous playback
+// runs. Held here; the caption only shows it.
+enum class PlayState { Ready, Continuous };
+
 // The tone generator's audio output: one open device with its buffers, pulse
 // playback on the calling thread and continuous playback on a worker.
 //
@@ -44,7 +48,7 @@ class Playback {
   // block size still matches. A device in use by a running worker is kept until
   // playback ends (the next call reopens it).
   void OpenAudio();
-  // Starts a pulse or continuous playback when the caption reads "Play", stops
+  // Starts a pulse or continuous playback when the button offers Play, stops
   // continuous playback otherwise: the cues' own toggle, which makes no news.
   void TogglePlayback();
   // Synthesizes one block into stereo buffer 0 and queues it; false if the
@@ -60,6 +64,7 @@ class Playback {
   double LeftClock() const { return leftClock_; }
   double RightClock() const { return rightClock_; }
   bool ContinuousMode() const { return continuousMode_; }
+  PlayState State() const { return state_; }
   bool HasWorker() const { return worker_ != nullptr; }
   bool WorkerFinished() const { return worker_ != nullptr && worker_->Finished(); }
   // Waits for the current worker's body to return (tools and tests).
@@ -76,6 +81,8 @@ class Playback {
   void MakeBlock(int16_t* stereo, bool plot);
   int32_t MultiplierBlockBytes() const;
   PlayNews Toggle(ChangedBy by);
+  // Sets the state and the caption that shows it.
+  void Show(PlayState state, ChangedBy by);
   void CopyParameters();
   void StartWorker(int modeIndex);
   void Execute(TServiceThread& self, int modeIndex);
@@ -97,6 +104,7 @@ class Playback {
   double leftClock_ = 0;
   double rightClock_ = 0;
   bool continuousMode_ = false;
+  PlayState state_ = PlayState::Ready;
   PlayNews news_ = PlayNews::None;
 
   std::unique_ptr<TServiceThread> worker_;

@@ -4,15 +4,16 @@
 
 namespace earsight {
 
-SpinFieldModel::SpinFieldModel(const Settings& settings)
-    : settings_(settings), text_(Format(settings.initial)) {}
+SpinFieldModel::SpinFieldModel(const Settings& settings) : settings_(settings), value_(Shown(settings.initial)) {}
+
+double SpinFieldModel::Shown(double value) {
+  const double whole = std::round(value);
+  return whole == 0 ? 0.0 : whole;  // "-0" shows as "0"
+}
 
 QString SpinFieldModel::Format(double value) const {
   // No decimals; halves round away from zero, as the text of a field always did.
-  const double shown = std::round(value);
-  QString text = QString::number(shown, 'f', 0);
-  if (text == QLatin1String("-0")) text = QStringLiteral("0");
-  return text.rightJustified(settings_.width, QLatin1Char(' '));
+  return QString::number(Shown(value), 'f', 0).rightJustified(settings_.width, QLatin1Char(' '));
 }
 
 double SpinFieldModel::Clamped(double value) const {
@@ -22,16 +23,23 @@ double SpinFieldModel::Clamped(double value) const {
   return value;
 }
 
+bool SpinFieldModel::SameShown(double value) const {
+  if (typed_) return false;
+  if (std::isnan(value) || std::isnan(value_)) return std::isnan(value) && std::isnan(value_);
+  return value == value_;
+}
+
 void SpinFieldModel::SetValue(double value, ChangedBy by) {
-  const QString text = Format(Clamped(value));
-  if (text == text_) return;
-  text_ = text;
-  if (OnTextShown) OnTextShown(text_, by);
+  const double shown = Shown(Clamped(value));
+  if (SameShown(shown)) return;
+  value_ = shown;
+  typed_.reset();
+  if (OnTextShown) OnTextShown(Text(), by);
   if (OnChange) OnChange();
 }
 
-double SpinFieldModel::Value() const {
-  const QString trimmed = text_.trimmed();
+double SpinFieldModel::Read(const QString& text) const {
+  const QString trimmed = text.trimmed();
   bool ok = false;
   double value = 0;
   if (settings_.integer) {
@@ -43,10 +51,29 @@ double SpinFieldModel::Value() const {
   return ok ? value : settings_.minimum;
 }
 
+double SpinFieldModel::Value() const {
+  if (typed_) return Read(*typed_);
+  // A shown value reads as its text would: what is not finite, or too large for
+  // a whole-number field's 64 bits, reads as the lower bound.
+  if (!std::isfinite(value_)) return settings_.minimum;
+  if (settings_.integer && !(value_ >= -0x1p63 && value_ < 0x1p63)) return settings_.minimum;
+  return value_;
+}
+
+void SpinFieldModel::Adopt(const QString& text) {
+  const double value = Read(text);
+  if (std::isfinite(value) && Format(value) == text) {
+    value_ = Shown(value);
+    typed_.reset();
+  } else {
+    typed_ = text;
+  }
+}
+
 void SpinFieldModel::SetText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  if (OnTextShown) OnTextShown(text_, ChangedBy::User);
+  if (text == Text()) return;
+  Adopt(text);
+  if (OnTextShown) OnTextShown(text, ChangedBy::User);
   if (OnChange) OnChange();
 }
 

@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, ModeRefresh,
 
 // Mode 0 on a uniform grey frame: the two half means differ in their last bits
 // (see the half-means tests), the right share falls just below 0.5, and the bar
-// stops at 49, one step left of the middle. The bar's own change handler writes
-// 204/195 first; the balance then writes 200/199 from the 300/100 it read.
+// stops at 49, one step left of the middle. The balance writes 200/199 from
+// the 300/100 it read, once (the bar's coarser share, 204/195, never).
 TEST(Mode0, UniformFrameMovesTheBarOneStepLeftOfTheMiddle) {
   AnalysisRig rig;
   rig.SetGreyFrame(352, 288, 128);
@@ -66,7 +66,7 @@ TEST(Mode0, UniformFrameMovesTheBarOneStepLeftOfTheMiddle) {
   EXPECT_EQ(rig.Result().LeftMean, 0x1.fffffffffbb14p-1);
   EXPECT_EQ(rig.Result().RightMean, 0x1.fffffffffb51ap-1);
   EXPECT_EQ(rig.panel.ScrollBar1.Position(), 49);
-  EXPECT_EQ(writes, (std::vector<uint32_t>{204u | (195u << 16), 200u | (199u << 16)}));
+  EXPECT_EQ(writes, (std::vector<uint32_t>{200u | (199u << 16)}));
 }
 
 TEST(Mode0, BrightLeftHalfLeansTheBalanceLeft) {

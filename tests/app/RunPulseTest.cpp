@@ -39,8 +39,11 @@ TEST(ProgramAtTheSink, OnceInBirdModePlaysSevenPulsesInOrder) {
   QObject::connect(&program.session(), &Session::cueIssued,
                    [&](const IssuedCue& cue) { bands.insert(bands.end(), cue.bands.begin(), cue.bands.end()); });
   program.panel.ComboBox1.SetItemIndex(3);
+  const int64_t before = recorder.FramesSoFar();
   ASSERT_TRUE(program.session().Guarded([&] { program.Button2Click(); })) << messages.errors.join(' ').toStdString();
-  testing::Spin(800);
+  // Three seconds of the sink, counted in what it gave, not in time that a busy
+  // machine stretches: the seven pulses take well under two.
+  ASSERT_TRUE(testing::SpinUntil([&] { return recorder.FramesSoFar() >= before + 3 * 44100; }, 60000));
   const std::vector<int16_t> samples = recorder.Stop();
   EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(' ').toStdString();
 

@@ -44,34 +44,32 @@ struct SetBalanceCase {
 
 class SetBalanceTable : public ::testing::TestWithParam<SetBalanceCase> {};
 
-TEST_P(SetBalanceTable, MovesTheBarAndWritesTheShareOfTheTotalLast) {
+TEST_P(SetBalanceTable, MovesTheBarAndWritesTheShareOfTheTotalOnce) {
   const SetBalanceCase& c = GetParam();
   BalanceRig rig(c.left, c.right);
   rig.balance.SetBalance(c.w1, c.w2);
   EXPECT_EQ(rig.panel.ScrollBar1.Position(), c.position);
   EXPECT_EQ(rig.writes, c.writes);
-  EXPECT_EQ(rig.volume.Word(), c.writes.back());
   EXPECT_TRUE(rig.kept.empty());  // a cue's balance is no setting of the user's
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetBalanceTable,
     ::testing::Values(
-        // The bar stays at 50: only the balance writes.
+        // The bar stays at 50.
         SetBalanceCase{"EqualWeights", 1, 1, 300, 100, 50, {Word(200, 200)}},
-        // x = 0.25, e = 0.1464466...: the bar's handler writes its linear share of
-        // 0.14 first (343/56: 0.86 x 400 is 343.99... at this precision), then the
-        // balance writes 341/58, one below the total of 400.
-        SetBalanceCase{"ThreeToOne", 3, 1, 300, 100, 14, {Word(343, 56), Word(341, 58)}},
-        // The mirror case; 0.85 as a double lies below 0.85, so the bar writes 60/339.
-        SetBalanceCase{"OneToThree", 1, 3, 300, 100, 85, {Word(60, 339), Word(58, 341)}},
-        SetBalanceCase{"AllRight", 0, 5, 300, 100, 100, {Word(0, 400), Word(0, 400)}},
-        SetBalanceCase{"AllLeft", 5, 0, 300, 100, 0, {Word(400, 0), Word(400, 0)}},
+        // x = 0.25, e = 0.1464466...: the bar moves to 14, whose linear share of
+        // 0.14 would give 343/56; the balance writes its own share, 341/58, one
+        // below the total of 400, and nothing before it.
+        SetBalanceCase{"ThreeToOne", 3, 1, 300, 100, 14, {Word(341, 58)}},
+        SetBalanceCase{"OneToThree", 1, 3, 300, 100, 85, {Word(58, 341)}},
+        SetBalanceCase{"AllRight", 0, 5, 300, 100, 100, {Word(0, 400)}},
+        SetBalanceCase{"AllLeft", 5, 0, 300, 100, 0, {Word(400, 0)}},
         // Both weights zero: the middle.
         SetBalanceCase{"NoWeight", 0, 0, 300, 100, 50, {Word(200, 200)}},
         // A level beyond 65535 is clamped into its 16 bits.
-        SetBalanceCase{"ClampedRight", 0, 1, 65535, 65535, 100, {Word(0, 65535), Word(0, 65535)}},
-        SetBalanceCase{"ClampedLeft", 1, 0, 40000, 30000, 0, {Word(65535, 0), Word(65535, 0)}}),
+        SetBalanceCase{"ClampedRight", 0, 1, 65535, 65535, 100, {Word(0, 65535)}},
+        SetBalanceCase{"ClampedLeft", 1, 0, 40000, 30000, 0, {Word(65535, 0)}}),
     [](const ::testing::TestParamInfo<SetBalanceCase>& info) { return std::string(info.param.name); });
 
 // Each write truncates both channels, 341 + 58 of 400 here, but the next one
@@ -212,7 +210,7 @@ TEST(Balance, CuesKeepTheSilenceOfMutingAndTheUsersVolumeEndsIt) {
   EXPECT_TRUE(rig.balance.Muted());
   rig.balance.SetBalance(3, 1);
   EXPECT_EQ(rig.panel.ScrollBar1.Position(), 14);  // the bar still follows the cue
-  EXPECT_EQ(rig.writes, (std::vector<uint32_t>{0, 0, 0}));  // muting, the bar's handler, the balance
+  EXPECT_EQ(rig.writes, (std::vector<uint32_t>{0, 0}));  // muting, the balance
   EXPECT_TRUE(rig.balance.Muted());
   // The pulses' levels stay the user's; the silent word silences them.
   int32_t left = -1, right = -1;

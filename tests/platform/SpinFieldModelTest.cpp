@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "platform/SpinFieldModel.h"
 
 namespace earsight {
@@ -56,6 +59,34 @@ TEST(SpinFieldModel, ChangeHandlerRunsOnceAndOnlyWhenTheTextChanges) {
   EXPECT_EQ(changes, 1);
   field.SetValue(400.2);  // shows "400" again: no change
   EXPECT_EQ(changes, 1);
+}
+
+// A value the program sets is kept as a number, and must read back exactly as
+// its text would if typed: the same value, the same change handler runs, for
+// halves, negative zero, the bounds and what no text can hold.
+TEST(SpinFieldModel, AValueSetReadsAsItsTextWouldWhenTyped) {
+  const SpinFieldModel::Settings kinds[] = {Level(), Volume(), TimeStep(), Multiplier(),
+                                            {0, 0, 1, 0, true, 0}};  // a whole-number field without bounds
+  const double values[] = {0, -0.0, -0.4, 0.5, -0.5, 2.5, 12.4999, 32767.5, 65535.49, 1e15 + 0.5, 0x1p63, -0x1p63,
+                           1e300, -1e300, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const SpinFieldModel::Settings& kind : kinds) {
+    for (const double value : values) {
+      SpinFieldModel set(kind), typed(kind);
+      int setChanges = 0, typedChanges = 0;
+      set.OnChange = [&] { ++setChanges; };
+      typed.OnChange = [&] { ++typedChanges; };
+      set.SetValue(value);
+      typed.SetText(set.Text());
+      const double read = set.Value(), parsed = typed.Value();
+      EXPECT_EQ(std::memcmp(&read, &parsed, sizeof read), 0)
+          << value << " in [" << kind.minimum << ", " << kind.maximum << "]: " << read << " against " << parsed;
+      EXPECT_EQ(setChanges, typedChanges) << value;
+      // Setting it again changes nothing, as the same text would not.
+      set.SetValue(value);
+      EXPECT_EQ(setChanges, typedChanges) << value;
+    }
+  }
 }
 
 TEST(SpinFieldModel, InitialValueRunsNoHandlerAndLoadKeepsLiteralText) {
