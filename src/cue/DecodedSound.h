@@ -16,8 +16,8 @@ struct DecodedSound {
 
 // The limits keep decoding short, as it happens at every start of a tram cue
 // and holds up the start until it is done: a tram sound is a loop of seconds,
-// and the worst file within them decodes in about a quarter of a second on a
-// desktop, a second or two on a small ARM board.
+// and the worst file within them decodes in under 0.2 s on a desktop machine,
+// so in a second or two on a small ARM board.
 // The longest sound decoded: twenty seconds at 44100 Hz.
 inline constexpr int64_t kMaxSoundFrames = int64_t{20} * 44100;
 // The most frames read from a file: twenty seconds at 48000 Hz. Resampling
