@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "core/Errors.h"
+#include "platform/LibraryOutput.h"
 
 namespace earsight {
 
@@ -19,6 +20,20 @@ uint32_t Read32(const QByteArray& b, int at) {
 }
 uint16_t Read16(const QByteArray& b, int at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+// A claimed size beyond either cap is refused before a decoder allocates it.
+void CheckClaimedSize(const QString& path, int64_t width, int64_t height) {
+  const QString claims = QStringLiteral("Cannot load \"%1\": its header claims %2 x %3 pixels").arg(path).arg(width).arg(height);
+  if (width > kMaxImageSide || height > kMaxImageSide)
+    throw AppError(QStringLiteral("%1, more than %2 a side").arg(claims).arg(kMaxImageSide));
+  if (width * height > kMaxImagePixels) {
+    throw AppError(QStringLiteral("%1, %2 in all, more than the %3 (%4 x %4) a picture may have")
+                       .arg(claims)
+                       .arg(width * height)
+                       .arg(kMaxImagePixels)
+                       .arg(kMaxImageSquareSide));
+  }
 }
 
 // BMP files are checked against their own header before any decoder sees them:
@@ -47,13 +62,7 @@ void CheckBmpHeader(const QString& path, qint64 fileSize) {
   }
   width = width < 0 ? -width : width;
   height = height < 0 ? -height : height;
-  if (width > kMaxImageSide || height > kMaxImageSide) {
-    throw AppError(QStringLiteral("Cannot load \"%1\": its header claims %2 x %3 pixels, more than %4 a side")
-                       .arg(path)
-                       .arg(width)
-                       .arg(height)
-                       .arg(kMaxImageSide));
-  }
+  CheckClaimedSize(path, width, height);
   // Uncompressed, plain or with colour masks.
   const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
   if (uncompressed && bits > 0) {
@@ -77,7 +86,8 @@ void PadColourTable(QImage& image) {
   image.setColorTable(table);
 }
 
-constexpr int kAllocationLimitMiB = 256;
+// What the largest picture allowed takes at four bytes a pixel.
+constexpr int kAllocationLimitMiB = static_cast<int>(kMaxImagePixels * 4 >> 20);
 
 // Decoders leave the pixels they never reach (runs that skip some, data that
 // ends early) as the memory held them. Handed a cleared picture of the shape
@@ -104,18 +114,25 @@ QImage LoadBitmapFile(const QString& path) {
   CheckBmpHeader(path, info.size());
   QImageReader reader(path);
   reader.setAutoTransform(false);
-  // A header may claim any size: refuse absurd ones before any pixel is allocated.
+  // A header may claim any size: refuse absurd ones before any pixel is
+  // allocated. A format whose size is known only once decoded meets the
+  // allocation limit, which is the pixel cap's.
   reader.setAllocationLimit(kAllocationLimitMiB);
-  const QSize claimed = reader.size();
-  if (claimed.isValid() && (claimed.width() > kMaxImageSide || claimed.height() > kMaxImageSide)) {
-    throw AppError(QStringLiteral("Cannot load \"%1\": its header claims %2 x %3 pixels, more than %4 a side")
-                       .arg(path)
-                       .arg(claimed.width())
-                       .arg(claimed.height())
-                       .arg(kMaxImageSide));
+  QSize claimed;
+  QImage::Format format = QImage::Format_Invalid;
+  {
+    const LibraryOutputMuted decoders;  // libpng prints its complaints itself
+    claimed = reader.size();
+    format = reader.imageFormat();
   }
-  QImage image = ClearedPicture(claimed, reader.imageFormat());
-  if (!reader.read(&image) || image.isNull()) {
+  if (claimed.isValid()) CheckClaimedSize(path, claimed.width(), claimed.height());
+  QImage image = ClearedPicture(claimed, format);
+  bool read = false;
+  {
+    const LibraryOutputMuted decoders;
+    read = reader.read(&image);
+  }
+  if (!read || image.isNull()) {
     throw AppError(QStringLiteral("Cannot load \"%1\": not a valid bitmap (%2)").arg(path, reader.errorString()));
   }
   PadColourTable(image);

@@ -9,7 +9,6 @@
 
 #include "AnalysePass.h"
 #include "Commands.h"
-#include "LibraryMessages.h"
 #include "StdoutResult.h"
 #include "acquisition/BitmapFile.h"
 #include "core/Errors.h"
@@ -92,7 +91,6 @@ int RunAnalyse(const QStringList& args) {
 
   QImage frame;
   try {
-    const LibraryOutputMuted decoders;
     frame = LoadBitmapFile(options.image);
   } catch (const AppError& e) {
     std::fprintf(stderr, "earsight analyse: %s\n", e.what());

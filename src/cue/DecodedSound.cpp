@@ -12,6 +12,7 @@
 
 #include "core/Errors.h"
 #include "core/Extended.h"
+#include "platform/LibraryOutput.h"
 
 namespace earsight {
 
@@ -61,8 +62,15 @@ QString ContentsFault(const QString& path) {
   return QStringLiteral("libsndfile reads no sound in it (%1)").arg(said);
 }
 
+// libsndfile's MP3 decoder (mpg123) prints its notes on a damaged stream to
+// stderr itself, while the file is opened (its length is scanned) and read:
+// those calls are made with the libraries' output muted.
 SoundFile OpenSound(const QString& path, SF_INFO& info) {
-  SoundFile file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+  SoundFile file;
+  {
+    const LibraryOutputMuted decoder;
+    file.reset(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+  }
   if (file) return file;
   // Missing or unreadable: the system's reason. Anything else is the contents'.
   if (sf_error(nullptr) == SF_ERR_SYSTEM)
@@ -70,12 +78,21 @@ SoundFile OpenSound(const QString& path, SF_INFO& info) {
   throw Undecodable(path, ContentsFault(path));
 }
 
+// frames: the file's length at its rate, or -1 where only "more than the cap"
+// is known.
+AppError TooManyFramesRead(const QString& path, int rate, int64_t frames, int64_t maxInputFrames) {
+  const QString cap = Duration(maxInputFrames, rate);
+  const QString lasts = frames < 0 ? QStringLiteral("more than the %1").arg(cap)
+                                   : QStringLiteral("%1, longer than the %2").arg(Duration(frames, rate), cap);
+  return Undecodable(path, QStringLiteral("at %1 Hz it lasts %2 a sound of that rate may last").arg(rate).arg(lasts));
+}
+
 // Refused before a sample is decoded: no channels, an absurd rate, or a length
-// longer than the cap. The length libsndfile gives is the file's only for a
+// longer than a cap. The length libsndfile gives is the file's only for a
 // regular file; from a pipe it is whatever the header claims, often "all
 // there is", and the decoding counts instead. Returns the length at 44100 Hz
 // where it is known, else 0.
-int64_t CheckFormat(const QString& path, const SF_INFO& info, int64_t maxFrames) {
+int64_t CheckFormat(const QString& path, const SF_INFO& info, int64_t maxFrames, int64_t maxInputFrames) {
   if (info.channels < 1) throw Undecodable(path, QStringLiteral("it has no sound channels"));
   if (info.samplerate < kMinSoundRate || info.samplerate > kMaxSoundRate) {
     throw Undecodable(path, QStringLiteral("its sample rate of %1 Hz is outside %2 to %3 Hz")
@@ -89,6 +106,8 @@ int64_t CheckFormat(const QString& path, const SF_INFO& info, int64_t maxFrames)
     throw Undecodable(path, QStringLiteral("it lasts %1, longer than the %2 a sound may last")
                                 .arg(Duration(info.frames, info.samplerate), Duration(maxFrames, kRate)));
   }
+  if (info.frames > maxInputFrames)
+    throw TooManyFramesRead(path, info.samplerate, info.frames, maxInputFrames);
   return IntegralToInt64(lengthAt44100);
 }
 
@@ -162,10 +181,10 @@ class StereoAt44100 {
 
 }  // namespace
 
-DecodedSound DecodeSoundFile(const QString& path, int64_t maxFrames) {
+DecodedSound DecodeSoundFile(const QString& path, int64_t maxFrames, int64_t maxInputFrames) {
   SF_INFO info{};
   const SoundFile file = OpenSound(path, info);
-  const int64_t length = CheckFormat(path, info, maxFrames);
+  const int64_t length = CheckFormat(path, info, maxFrames, maxInputFrames);
   // Of more channels than two the first two are kept; mono stays one channel
   // through the resampler.
   const int channels = info.channels == 1 ? 1 : 2;
@@ -174,9 +193,15 @@ DecodedSound DecodeSoundFile(const QString& path, int64_t maxFrames) {
   // Read until the stream ends, whatever length the header gave: a cut MP3
   // delivers less than its header says.
   std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * info.channels);
-  for (;;) {
-    const sf_count_t got = sf_readf_float(file.get(), chunk.data(), kChunkFrames);
+  const auto readChunk = [&file, &chunk] {
+    const LibraryOutputMuted decoder;
+    return sf_readf_float(file.get(), chunk.data(), kChunkFrames);
+  };
+  for (int64_t read = 0;;) {
+    const sf_count_t got = readChunk();
     if (got <= 0) break;
+    read += got;
+    if (read > maxInputFrames) throw TooManyFramesRead(path, info.samplerate, -1, maxInputFrames);
     if (info.channels > 2) {
       for (sf_count_t i = 0; i < got; ++i) {
         chunk[static_cast<size_t>(2 * i)] = chunk[static_cast<size_t>(i * info.channels)];

@@ -201,6 +201,39 @@ TEST(AnalyseCommand, UnreadableImagesExitWithTwo) {
   }
 }
 
+// Small files that decode to more pixels than a picture may have: refused from
+// their headers, with the size found, before the pixels take their memory.
+TEST(AnalyseCommand, APictureOfTooManyPixelsIsRefusedFromItsHeader) {
+  Images images;
+  testing::BmpLayout rle;  // one "end of picture" code: all of it the palette's first colour
+  rle.width = 10000;
+  rle.height = 7000;
+  rle.bits = 8;
+  rle.compression = testing::kRle8;
+  rle.palette = {0x808080};
+  rle.coloursUsed = 1;
+  rle.pixels = QByteArray::fromHex("0001");
+  const QString bmp = images.Path(QStringLiteral("rle.bmp"));
+  WriteFile(bmp, testing::BmpFile(rle));
+  const QString png = images.Path(QStringLiteral("wide.png"));
+  QImage wide(8193, 8192, QImage::Format_Mono);
+  wide.fill(0);
+  ASSERT_TRUE(wide.save(png, "PNG"));
+  const struct {
+    QString path;
+    const char* says;
+  } cases[] = {
+      {bmp, "its header claims 10000 x 7000 pixels, 70000000 in all, more than the 67108864 (8192 x 8192) a picture may have"},
+      {png, "its header claims 8193 x 8192 pixels, 67117056 in all, more than the 67108864 (8192 x 8192) a picture may have"},
+  };
+  for (const auto& c : cases) {
+    const CommandRun run = Analyse({c.path});
+    EXPECT_EQ(run.exitCode, 2) << c.says;
+    EXPECT_TRUE(run.out.isEmpty()) << c.says;
+    EXPECT_EQ(run.err.toStdString(), QStringLiteral("earsight analyse: Cannot load \"%1\": %2\n").arg(c.path, QLatin1String(c.says)).toStdString());
+  }
+}
+
 TEST(AnalyseCommand, HelpShowsTheUsage) {
   const CommandRun help = Analyse({QStringLiteral("--help")});
   EXPECT_EQ(help.exitCode, 0);

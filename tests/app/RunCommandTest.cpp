@@ -517,6 +517,37 @@ TEST_F(RunCommand, UndecodableTramSoundIsReportedInTheJsonAndExitsWith1) {
   EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](int16_t s) { return s == 0; }));
 }
 
+// libsndfile's MP3 decoder (mpg123) has its own say on a damaged stream: a
+// note on each bad frame header and a warning when the stream is shorter than
+// its header says, printed to stderr itself. None of it reaches the run's
+// stderr; what the stream still holds is played.
+TEST_F(RunCommand, ADamagedTramSoundLeavesNoDecoderMessagesOnStderr) {
+  QFile bundled(QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/Tramvai.mp3"));
+  ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+  QByteArray scrambled = bundled.readAll();
+  for (qsizetype i = 20000; i < 40000; i += 97) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5A);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {{"scrambled", scrambled}, {"scrambled and cut short", scrambled.left(scrambled.size() / 2 + 37)}};
+  for (const auto& c : cases) {
+    QFile sound(File("Tramvai.mp3"));
+    ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+    ASSERT_EQ(sound.write(c.bytes), c.bytes.size());
+    sound.close();
+    environment = {{QStringLiteral("EARSIGHT_DEBUG"), QString()}};
+    const Result result = Run(QStringList{QStringLiteral("--source"), QStringLiteral("fallback"), QStringLiteral("--mode"),
+                                          QStringLiteral("0"), QStringLiteral("--once"), QStringLiteral("--audio-out"),
+                                          File("out.wav")} + Snapshots());
+    EXPECT_EQ(result.status, 0) << c.name << ": " << result.err.toStdString();
+    EXPECT_EQ(result.err.toStdString(), "") << c.name;
+    EXPECT_TRUE(result.Event("once")[QLatin1String("error")].isNull()) << c.name;
+    const testing::WavFile wav = ReadWav(File("out.wav"));
+    ASSERT_TRUE(wav.ok) << c.name;
+    EXPECT_TRUE(std::any_of(wav.samples.begin(), wav.samples.end(), [](int16_t s) { return s != 0; })) << c.name;
+  }
+}
+
 // Mode 3 on the demo video: every tick's seven pulses are in the file, in
 // order, each exactly the block of two square waves its printed fields give.
 TEST_F(RunCommand, BirdModeWritesEveryTicksSevenPulsesInOrder) {

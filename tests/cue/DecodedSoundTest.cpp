@@ -179,10 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
         // 400 KB that would have been 83 minutes at 44100 Hz.
         TramFileCase{"WavAt20Hz", [](const QString& p) { WriteSilence(p, 20, 2, 100000); }, 0,
                      "its sample rate of 20 Hz is outside 1000 to 768000 Hz"},
-        TramFileCase{"LongerThanTheCap", [](const QString& p) { WriteSilence(p, 1000, 1, 601000); }, 0,
-                     "it lasts 10 min 1 s, longer than the 10 min a sound may last"},
+        TramFileCase{"LongerThanTheCap", [](const QString& p) { WriteSilence(p, 1000, 1, 21000); }, 0,
+                     "it lasts 21 s, longer than the 20 s a sound may last"},
         TramFileCase{"HoursLong", [](const QString& p) { WriteSilence(p, 1000, 1, 5000000); }, 0,
-                     "it lasts 1 h 23 min 20 s, longer than the 10 min a sound may last"},
+                     "it lasts 1 h 23 min 20 s, longer than the 20 s a sound may last"},
+        // A recording of a minute: seconds of resampling at every start.
+        TramFileCase{"AMinuteAt48000Hz", [](const QString& p) { WriteSilence(p, 48000, 2, 60 * 48000); }, 0,
+                     "it lasts 1 min, longer than the 20 s a sound may last"},
+        // Short, but resampling costs by the frames read: a high rate leaves fewer seconds.
+        TramFileCase{"ManyFramesAtAHighRate", [](const QString& p) { WriteSilence(p, 192000, 1, 6 * 192000); }, 0,
+                     "at 192000 Hz it lasts 6 s, longer than the 5 s a sound of that rate may last"},
+        TramFileCase{"TwentySecondsAt48000Hz", [](const QString& p) { WriteSilence(p, 48000, 2, 20 * 48000); },
+                     20 * 44100, nullptr},
+        // 1.25 s: 55125 frames at 44100 Hz, less the one libsamplerate holds back at this ratio.
+        TramFileCase{"TheMostFramesAtTheHighestRate",
+                     [](const QString& p) { WriteSilence(p, 768000, 1, 20 * 48000); }, 55124, nullptr},
         // 500 x 44.1 frames, and the one more that libsamplerate gives at this ratio.
         TramFileCase{"ShortWavAtTheLowestRate", [](const QString& p) { WriteSilence(p, 1000, 2, 500); }, 22051,
                      nullptr},
@@ -190,16 +201,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TramFileCase>& info) { return std::string(info.param.name); });
 
 // A sound through a pipe tells no length (an AU stream of unknown size here):
-// the decoding counts, and stops at the cap rather than holding all there is.
+// the decoding counts, and stops at a cap rather than holding or resampling
+// all there is.
 TEST(DecodedSound, AStreamOfUnknownLengthIsCappedWhileItIsDecoded) {
   const struct {
+    uint32_t rate;
     int64_t frames;
+    int64_t maxFrames;      // at 44100 Hz
     int64_t decodedFrames;  // 0: refused
-  } cases[] = {{22050, 22050}, {88200, 0}};
+    const char* message;    // the refusal after "Cannot decode "PATH": "
+  } cases[] = {
+      {44100, 22050, 44100, 22050, nullptr},
+      {44100, 88200, 44100, 0, "it lasts more than the 1 s a sound may last"},
+      // Far shorter than 20 s once resampled, but over a million frames to resample.
+      {768000, 1000000, 20 * 44100, 0, "at 768000 Hz it lasts more than the 1.2 s a sound of that rate may last"},
+  };
   for (const auto& c : cases) {
     QTemporaryDir dir;
     QByteArray au(".snd");
-    for (const uint32_t field : {24u, 0xFFFFFFFFu, 3u, 44100u, 1u})  // offset, size unknown, 16-bit, rate, mono
+    for (const uint32_t field : {24u, 0xFFFFFFFFu, 3u, c.rate, 1u})  // offset, size unknown, 16-bit, rate, mono
       for (int shift = 24; shift >= 0; shift -= 8) au.append(static_cast<char>((field >> shift) & 0xFF));
     au.append(QByteArray(static_cast<qsizetype>(c.frames) * 2, '\0'));
     const QString source = dir.filePath(QStringLiteral("stream.au"));
@@ -210,10 +230,10 @@ TEST(DecodedSound, AStreamOfUnknownLengthIsCappedWhileItIsDecoded) {
     writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > \"$1\""), source, pipe});
     ASSERT_TRUE(writer.waitForStarted());
     try {
-      EXPECT_EQ(DecodeSoundFile(pipe, 44100).Frames(), c.decodedFrames) << c.frames;
+      EXPECT_EQ(DecodeSoundFile(pipe, c.maxFrames).Frames(), c.decodedFrames) << c.rate << " " << c.frames;
     } catch (const AppError& e) {
       EXPECT_EQ(c.decodedFrames, 0) << e.what();
-      EXPECT_EQ(e.Message(), QStringLiteral("Cannot decode \"%1\": it lasts more than the 1 s a sound may last").arg(pipe));
+      EXPECT_EQ(e.Message(), QStringLiteral("Cannot decode \"%1\": %2").arg(pipe, QLatin1String(c.message)));
     }
     EXPECT_TRUE(writer.waitForFinished(30000));
   }
