@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +83,11 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   // or a camera that comes back should be heard soon, and long enough that the
   // tries (a pipeline made and refused) cost a fraction of a percent of a core.
   static constexpr int kRetryPauseMs = 500;
+  int retryPauseMs = kRetryPauseMs;
+  // Pipelines made since the driver was, each try one; and those still being
+  // taken down.
+  uint64_t PipelinesMade() const { return streams_; }
+  int PipelinesStopping() const;
   // How often the capture window shows the newest frame between grabs.
   static constexpr int kPreviewIntervalMs = 100;
 
@@ -94,10 +98,11 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
 
  private:
   struct Stream;
+  struct Teardowns;
   // What a pipeline's threads tell the driver's thread.
   struct News {
     enum class Kind { FirstFrame, Error, Ended } kind;
-    QString why;  // for Error
+    QString why;  // for Error: in the program's words where the cause is known
   };
 
   Q_INVOKABLE void TakeNews();
@@ -139,7 +144,7 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   QImage handedOver_;
   bool hasHandover_ = false;
   // Pipelines being taken down off this thread (a network source may take a while).
-  std::vector<std::future<void>> stopping_;
+  std::shared_ptr<Teardowns> teardowns_;
 };
 
 }  // namespace earsight
