@@ -236,11 +236,14 @@ struct GstCaptureDriver::Stream {
   static GstPadProbeReturn OnStreamBytes(GstPad*, GstPadProbeInfo* info, gpointer data) {
     Shared& shared = **static_cast<SharedRef*>(data);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    const uint64_t in = shared.bytesIn += buffer != nullptr ? gst_buffer_get_size(buffer) : 0;
+    if (buffer == nullptr) return GST_PAD_PROBE_OK;
+    const uint64_t in = shared.bytesIn += gst_buffer_get_size(buffer);
     if (in - shared.bytesAtFrame.load() <= kMaxFrameBytes) return GST_PAD_PROBE_OK;
     SourceFailure failure;
     failure.origin = SourceFailure::Origin::FrameTooLarge;
     shared.Post({News::Kind::Error, SourceFailureText(shared.source, failure, ServerReach::NotChecked)});
+    // Handled here, so ours to release; the error stops the source's thread.
+    gst_buffer_unref(GST_PAD_PROBE_INFO_BUFFER(info));
     GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
     return GST_PAD_PROBE_HANDLED;
   }
