@@ -133,7 +133,8 @@ TEST_F(CaptureRun, AServersFailureIsToldInTheProgramsWords) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
     const QString hostPort = QStringLiteral("%1:%2").arg(address.host()).arg(address.port());
-    EXPECT_EQ(Told(), QStringList{LostLine(QString::fromLatin1(c.told).replace(QLatin1String("%1"), hostPort))});
+    EXPECT_EQ(Told().join(QLatin1Char('\n')).toStdString(),
+              LostLine(QString::fromLatin1(c.told).replace(QLatin1String("%1"), hostPort)).toStdString());
     ExpectWholeWav();
     lines.clear();
   }
@@ -149,7 +150,7 @@ TEST_F(CaptureRun, AFifoWithoutAWriterIsLostAndTheRunEndsWithItsTicks) {
   const std::optional<int> status = Finish();
   ASSERT_TRUE(status.has_value()) << "the run ended";
   EXPECT_EQ(*status, 0);
-  EXPECT_EQ(Told(), QStringList{LostLine(QStringLiteral("no picture for 2 s"))});
+  EXPECT_EQ(Told().join(QLatin1Char('\n')).toStdString(), LostLine(QStringLiteral("no picture for 2 s")).toStdString());
   ExpectWholeWav();
   EXPECT_FALSE(SawALiveTick());
 
