@@ -234,6 +234,7 @@ struct GstCaptureDriver::Stream {
   // Counts the bytes that reach the Motion-JPEG demultiplexer; a frame that
   // passes kMaxFrameBytes fails the stream rather than be gathered without end.
   static GstPadProbeReturn OnStreamBytes(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    TakeOver(data);
     Shared& shared = **static_cast<SharedRef*>(data);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (buffer == nullptr) return GST_PAD_PROBE_OK;
@@ -248,6 +249,7 @@ struct GstCaptureDriver::Stream {
     return GST_PAD_PROBE_HANDLED;
   }
   static GstPadProbeReturn OnFrameBytes(GstPad*, GstPadProbeInfo*, gpointer data) {
+    TakeOver(data);
     Shared& shared = **static_cast<SharedRef*>(data);
     shared.bytesAtFrame = shared.bytesIn.load();
     return GST_PAD_PROBE_OK;

@@ -29,6 +29,10 @@ namespace earsight {
 // a source that returns is seen within a second or two. A video plays again
 // from its start; after its first end is told, it loops without news. Only a source that
 // can never work (a pipeline that cannot be made, no GStreamer) is left ended.
+// A reason is told in the program's words where the cause is known (a server
+// that refuses, redirects in a loop, breaks the connection; see SourceFailure).
+// Each try's pipeline is taken down off this thread and gives back all it
+// took; the driver's end waits for that only briefly.
 class GstCaptureDriver : public QObject, public CaptureDriver {
   Q_OBJECT
  public:

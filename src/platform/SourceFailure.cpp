@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
