@@ -4,6 +4,7 @@
 // goes on trying.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "ProbedDriver.h"
+#include "platform/SourceFailure.h"
 #include "support/EventLoop.h"
 #include "support/StreamServer.h"
 #include "GstClosedPort.h"
@@ -26,7 +28,8 @@ using State = GstCaptureDriver::SourceState;
 using testing::kPatienceMs;
 using testing::SpinUntil;
 
-// What this process holds.
+// What this process holds. The memory is counted after the allocator gave back
+// what it keeps freed (a frame of megabytes, freed, may otherwise stay counted).
 struct Holdings {
   int threads = 0;
   int files = 0;
@@ -34,6 +37,7 @@ struct Holdings {
 };
 
 Holdings Now() {
+  ::malloc_trim(0);
   Holdings now;
   now.threads = static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
   now.files = static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
@@ -63,16 +67,21 @@ std::optional<Holdings> AfterTries(Driver& d, uint64_t tries) {
 // on a connection it keeps open, one that sends a frame without a length and
 // then bytes without end. After a warm-up, the tries that follow leave the
 // threads, the file handles and the memory as they were: a leak of one thread
-// or handle a try, or of a frame's worth of memory, is far beyond the margins.
+// or handle a try, or of a frame's worth of memory a try, is far beyond the
+// margins.
 TEST(GstCaptureDriver, TriesGiveBackWhatTheyTook) {
+  // The memory's margin: where each try gathers a frame of kMaxFrameBytes, the
+  // allocator may keep a few of them after they are freed.
+  constexpr long long kFrameKiB = static_cast<long long>(kMaxFrameBytes / 1024);
   const struct {
     const char* name;
     const char* fault;  // null: a closed port
     uint64_t warmUp, tries;
+    long long rssMarginKiB;
   } cases[] = {
-      {"closed port", nullptr, 20, 200},
-      {"stalls after one frame", "stall", 10, 60},
-      {"frame without a length", "no-length", 5, 30},
+      {"closed port", nullptr, 20, 200, 4 * 1024},
+      {"stalls after one frame", "stall", 10, 60, 4 * 1024},
+      {"frame without a length", "no-length", 5, 60, 6 * kFrameKiB},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,7 +105,7 @@ TEST(GstCaptureDriver, TriesGiveBackWhatTheyTook) {
                 before->rssKiB, after->rssKiB);
     EXPECT_LE(after->threads, before->threads + 4);
     EXPECT_LE(after->files, before->files + 4);
-    EXPECT_LE(after->rssKiB, before->rssKiB + 4 * 1024);
+    EXPECT_LE(after->rssKiB, before->rssKiB + c.rssMarginKiB);
   }
 }
 
