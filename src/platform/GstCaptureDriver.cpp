@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -87,45 +88,63 @@ int FreeFileHandles() {
 // stream failed.
 constexpr int kReachServerMs = 2000;
 // How long the driver's end waits for pipelines still being taken down; one
-// stuck in a read is left to the process's end rather than holding it back.
+// stuck in a read or an opening is left to the process's end rather than
+// holding it back.
 constexpr int kTeardownWaitAtEndMs = 1000;
 // How long a camera's try waits for the last pipeline on the device to let go.
 constexpr int kCameraFreeWaitMs = 1000;
 // Tries are not made while this many pipelines are still being taken down:
-// one that takes long cannot pile up others behind it.
+// one that takes long (or never gets out of an opening that waits) cannot
+// pile up others behind it.
 constexpr int kMostTeardowns = 2;
 
 }  // namespace
 
-// Each pipeline is taken down on a thread of its own, which holds only the
-// pipeline, the descriptor the driver opened for it, and this count: it
-// touches nothing of a driver that may be gone.
-struct GstCaptureDriver::Teardowns : std::enable_shared_from_this<Teardowns> {
+// Each pipeline's state changes run on a thread of its own, never on the
+// driver's: an element whose start waits (a FIFO without a writer, a device
+// that does not answer) holds only that thread. The thread sets the pipeline
+// playing, waits until the driver lets it go, and takes it down. It holds only
+// the pipeline, the descriptor the driver opened for it, and this shared
+// state: it touches nothing of a driver that may be gone.
+struct GstCaptureDriver::PipelineThreads : std::enable_shared_from_this<PipelineThreads> {
+  struct Run {
+    bool stop = false;  // under the mutex
+  };
   std::mutex mutex;
-  std::condition_variable done;
-  int running = 0;
+  std::condition_variable changed;
+  int stopping = 0;  // let go, not yet taken down
 
-  void Add(GstElement* pipeline, int fd) {
-    {
-      std::lock_guard lock(mutex);
-      ++running;
-    }
-    std::thread([self = shared_from_this(), pipeline, fd] {
+  // failed: called on the thread when the pipeline cannot start.
+  std::shared_ptr<Run> Start(GstElement* pipeline, int fd, std::function<void()> failed) {
+    auto run = std::make_shared<Run>();
+    std::thread([self = shared_from_this(), run, pipeline, fd, failed = std::move(failed)] {
+      if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) failed();
+      {
+        std::unique_lock lock(self->mutex);
+        self->changed.wait(lock, [&run] { return run->stop; });
+      }
       gst_element_set_state(pipeline, GST_STATE_NULL);
       gst_object_unref(pipeline);
       if (fd >= 0) ::close(fd);
       std::lock_guard lock(self->mutex);
-      --self->running;
-      self->done.notify_all();
+      --self->stopping;
+      self->changed.notify_all();
     }).detach();
+    return run;
   }
-  int Running() {
+  void Stop(Run& run) {
     std::lock_guard lock(mutex);
-    return running;
+    run.stop = true;
+    ++stopping;
+    changed.notify_all();
   }
-  void WaitIdle(int limitMs) {
+  int Stopping() {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+  void WaitStopped(int limitMs) {
     std::unique_lock lock(mutex);
-    done.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return running == 0; });
+    changed.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return stopping == 0; });
   }
 };
 
@@ -162,8 +181,8 @@ struct GstCaptureDriver::Stream {
   using SharedRef = std::shared_ptr<Shared>;
 
   uint64_t id = 0;
-  GstElement* pipeline = nullptr;
-  int fd = -1;  // the FIFO or device the driver opened for it
+  GstElement* pipeline = nullptr;  // owned by its thread once started
+  std::shared_ptr<PipelineThreads::Run> run;
   SharedRef shared = std::make_shared<Shared>();
 
   static void Release(gpointer data) { delete static_cast<SharedRef*>(data); }
@@ -269,7 +288,7 @@ struct GstCaptureDriver::Stream {
 };
 
 GstCaptureDriver::GstCaptureDriver(QWidget* parentWindow, CaptureSource source)
-    : parentWindow_(parentWindow), source_(std::move(source)), teardowns_(std::make_shared<Teardowns>()) {
+    : parentWindow_(parentWindow), source_(std::move(source)), pipelineThreads_(std::make_shared<PipelineThreads>()) {
   retryTimer_.setSingleShot(true);
   connect(&retryTimer_, &QTimer::timeout, this, [this] {
     if (state_ != SourceState::Lost) return;
@@ -278,7 +297,7 @@ GstCaptureDriver::GstCaptureDriver(QWidget* parentWindow, CaptureSource source)
       return RetryLater();
     }
     // The last tries have not let go yet: the next waits for them.
-    if (teardowns_->Running() >= kMostTeardowns) return RetryLater();
+    if (pipelineThreads_->Stopping() >= kMostTeardowns) return RetryLater();
     StartStream();
     // Its frames, an error or the end of this time decide the try.
     if (state_ == SourceState::Lost) retryTimer_.start(stream_ ? staleFrameMs : retryPauseMs);
@@ -289,10 +308,10 @@ GstCaptureDriver::GstCaptureDriver(QWidget* parentWindow, CaptureSource source)
 GstCaptureDriver::~GstCaptureDriver() {
   Disconnect();
   DestroyWindow();
-  teardowns_->WaitIdle(kTeardownWaitAtEndMs);
+  pipelineThreads_->WaitStopped(kTeardownWaitAtEndMs);
 }
 
-int GstCaptureDriver::PipelinesStopping() const { return teardowns_->Running(); }
+int GstCaptureDriver::PipelinesStopping() const { return pipelineThreads_->Stopping(); }
 
 bool GstCaptureDriver::CreateWindow() {
   if (parentWindow_.isNull()) return false;
@@ -360,7 +379,7 @@ void GstCaptureDriver::StartStream() {
     if (device.isEmpty()) return Lose(LossCause::NotFound, problem, true);
     // The device is free again only when the last pipeline on it has stopped;
     // one that does not let go makes this try fail as a busy device does.
-    teardowns_->WaitIdle(kCameraFreeWaitMs);
+    pipelineThreads_->WaitStopped(kCameraFreeWaitMs);
   }
   const SourcePipeline plan = PipelineFor(source_, device);
   GError* error = nullptr;
@@ -400,7 +419,6 @@ void GstCaptureDriver::StartStream() {
   stream_ = std::make_unique<Stream>();
   stream_->id = ++streams_;
   stream_->pipeline = pipeline;
-  stream_->fd = fd;
   stream_->shared->driver = this;
   stream_->shared->source = source_;
   stream_->Probe("demux", &Stream::OnStreamBytes);
@@ -417,10 +435,10 @@ void GstCaptureDriver::StartStream() {
   gst_bus_set_sync_handler(bus, &Stream::OnBusMessage, busData, &Stream::Release);
   gst_object_unref(bus);
   streamStarted_ = Clock::now();
-  if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+  stream_->run = pipelineThreads_->Start(pipeline, fd, [shared = stream_->shared] {
     // After the error the bus posted, which says more.
-    stream_->shared->Post({News::Kind::Error, QStringLiteral("the source cannot start")});
-  }
+    shared->Post({News::Kind::Error, QStringLiteral("the source cannot start")});
+  });
 }
 
 void GstCaptureDriver::StopStream() {
@@ -429,10 +447,8 @@ void GstCaptureDriver::StopStream() {
     std::lock_guard lock(stream_->shared->mutex);
     stream_->shared->driver = nullptr;
   }
-  GstElement* pipeline = std::exchange(stream_->pipeline, nullptr);
-  const int fd = std::exchange(stream_->fd, -1);
+  pipelineThreads_->Stop(*stream_->run);
   stream_.reset();
-  teardowns_->Add(pipeline, fd);
 }
 
 uint64_t GstCaptureDriver::FramesArrived() const {

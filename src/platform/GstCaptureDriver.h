@@ -31,8 +31,8 @@ namespace earsight {
 // can never work (a pipeline that cannot be made, no GStreamer) is left ended.
 // A reason is told in the program's words where the cause is known (a server
 // that refuses, redirects in a loop, breaks the connection; see SourceFailure).
-// Each try's pipeline is taken down off this thread and gives back all it
-// took; the driver's end waits for that only briefly.
+// Each try's pipeline is started and taken down off this thread and gives
+// back all it took; the driver's end waits for that only briefly.
 class GstCaptureDriver : public QObject, public CaptureDriver {
   Q_OBJECT
  public:
@@ -102,7 +102,7 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
 
  private:
   struct Stream;
-  struct Teardowns;
+  struct PipelineThreads;
   // What a pipeline's threads tell the driver's thread.
   struct News {
     enum class Kind { FirstFrame, Error, Ended } kind;
@@ -147,8 +147,8 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   uint64_t grabbedNumber_ = 0;
   QImage handedOver_;
   bool hasHandover_ = false;
-  // Pipelines being taken down off this thread (a network source may take a while).
-  std::shared_ptr<Teardowns> teardowns_;
+  // The pipelines' state changes, off this thread (a source's start or end may take a while).
+  std::shared_ptr<PipelineThreads> pipelineThreads_;
 };
 
 }  // namespace earsight
