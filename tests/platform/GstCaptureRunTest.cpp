@@ -108,25 +108,30 @@ QString LostLine(const QString& why) {
 // seeking.") tell a walker nothing.
 TEST_F(CaptureRun, AServersFailureIsToldInTheProgramsWords) {
   const struct {
-    const char* fault;  // of mjpeg-server.py; null: a closed port
+    const char* name;
+    bool closed;        // a closed port, else mjpeg-server.py
+    const char* fault;  // of mjpeg-server.py, or null
+    const char* path;   // asked of the server instead of its stream's, or null
     const char* told;   // %1: the server's host:port
   } cases[] = {
-      {nullptr, "the server at %1 refused the connection"},
-      {"redirect", "the server at %1 redirects in a loop"},
-      {"reset", "the connection to the server at %1 was broken"},
-      {"no-length", "the stream sent more than 8 MiB without a whole picture"},
+      {"closed port", true, nullptr, nullptr, "the server at %1 refused the connection"},
+      {"redirect loop", false, "redirect", nullptr, "the server at %1 redirects in a loop"},
+      {"reset mid-frame", false, "reset", nullptr, "the connection to the server at %1 was broken"},
+      {"frame without a length", false, "no-length", nullptr, "the stream sent more than 8 MiB without a whole picture"},
+      {"no such stream", false, nullptr, "/no-such-stream", "the server at %1 has no stream at this address (HTTP 404)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fault != nullptr ? c.fault : "closed port");
+    SCOPED_TRACE(c.name);
     testing::ClosedPort closed;
     std::optional<testing::StreamServer> server;
-    QString url = closed.Url();
-    if (c.fault != nullptr) {
+    QUrl address(closed.Url());
+    if (!c.closed) {
       server.emplace(testing::StreamServer::Kind::HttpMjpeg, QLatin1String(c.fault));
       ASSERT_TRUE(server->Start());
-      url = server->Url();
+      address = QUrl(server->Url());
     }
-    const QUrl address(url);
+    if (c.path != nullptr) address.setPath(QLatin1String(c.path));
+    const QString url = address.toString();
     Start({QStringLiteral("--source"), url, QStringLiteral("--ticks"), QStringLiteral("3"), QStringLiteral("--time-step"),
            QStringLiteral("100")});
     const std::optional<int> status = Finish();
