@@ -105,7 +105,11 @@ TEST(GstCaptureDriver, TriesGiveBackWhatTheyTook) {
                 before->rssKiB, after->rssKiB);
     EXPECT_LE(after->threads, before->threads + 4);
     EXPECT_LE(after->files, before->files + 4);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back (its quarantine, a quarter of a
+    // gigabyte): the memory is measured in the builds without it.
     EXPECT_LE(after->rssKiB, before->rssKiB + c.rssMarginKiB);
+#endif
   }
 }
 
