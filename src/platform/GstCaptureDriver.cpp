@@ -1,16 +1,27 @@
 #include "GstCaptureDriver.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QEventLoop>
+#include <QFile>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "Cameras.h"
 #include "Gstreamer.h"
+#include "SourceFailure.h"
 #include "SourcePipeline.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -56,7 +67,86 @@ QImage FrameImage(GstSample* sample) {
   return image;
 }
 
+// A try needs file handles for its bus, its threads' wake-ups, its sockets
+// and a network library's main context, whose creation aborts the program
+// when none is left. A try that would find fewer than this free is not made.
+constexpr int kFileHandlesPerTry = 16;
+
+int FreeFileHandles() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT32_MAX;
+  DIR* folder = ::opendir("/proc/self/fd");
+  if (folder == nullptr) return errno == EMFILE || errno == ENFILE ? 0 : INT32_MAX;
+  long long open = 0;
+  while (::readdir(folder) != nullptr) ++open;
+  ::closedir(folder);
+  open -= 3;  // ".", ".." and the folder's own handle
+  return static_cast<int>(std::clamp<long long>(static_cast<long long>(limit.rlim_cur) - open, 0, INT32_MAX));
+}
+
+// How long a server is given to answer the connection that tells why its
+// stream failed.
+constexpr int kReachServerMs = 2000;
+// How long the driver's end waits for pipelines still being taken down; one
+// stuck in a read or an opening is left to the process's end rather than
+// holding it back.
+constexpr int kTeardownWaitAtEndMs = 1000;
+// How long a camera's try waits for the last pipeline on the device to let go.
+constexpr int kCameraFreeWaitMs = 1000;
+// Tries are not made while this many pipelines are still being taken down:
+// one that takes long (or never gets out of an opening that waits) cannot
+// pile up others behind it.
+constexpr int kMostTeardowns = 2;
+
 }  // namespace
+
+// Each pipeline's state changes run on a thread of its own, never on the
+// driver's: an element whose start waits (a FIFO without a writer, a device
+// that does not answer) holds only that thread. The thread sets the pipeline
+// playing, waits until the driver lets it go, and takes it down. It holds only
+// the pipeline, the descriptor the driver opened for it, and this shared
+// state: it touches nothing of a driver that may be gone.
+struct GstCaptureDriver::PipelineThreads : std::enable_shared_from_this<PipelineThreads> {
+  struct Run {
+    bool stop = false;  // under the mutex
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  int stopping = 0;  // let go, not yet taken down
+
+  // failed: called on the thread when the pipeline cannot start.
+  std::shared_ptr<Run> Start(GstElement* pipeline, int fd, std::function<void()> failed) {
+    auto run = std::make_shared<Run>();
+    std::thread([self = shared_from_this(), run, pipeline, fd, failed = std::move(failed)] {
+      if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) failed();
+      {
+        std::unique_lock lock(self->mutex);
+        self->changed.wait(lock, [&run] { return run->stop; });
+      }
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_object_unref(pipeline);
+      if (fd >= 0) ::close(fd);
+      std::lock_guard lock(self->mutex);
+      --self->stopping;
+      self->changed.notify_all();
+    }).detach();
+    return run;
+  }
+  void Stop(Run& run) {
+    std::lock_guard lock(mutex);
+    run.stop = true;
+    ++stopping;
+    changed.notify_all();
+  }
+  int Stopping() {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+  void WaitStopped(int limitMs) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return stopping == 0; });
+  }
+};
 
 // One pipeline. Its streaming threads reach the driver only through Shared,
 // under its lock: the newest frame, and news that the driver's thread takes
@@ -70,6 +160,11 @@ struct GstCaptureDriver::Stream {
     uint64_t count = 0;
     GstCaptureDriver* driver = nullptr;  // null once the driver stopped listening
     std::vector<News> news;
+    CaptureSource source;  // for the words of a failure
+    // Bytes into the Motion-JPEG demultiplexer, and their count when the last
+    // whole frame came out of it; only the streaming thread writes them.
+    std::atomic<uint64_t> bytesIn{0};
+    std::atomic<uint64_t> bytesAtFrame{0};
 
     ~Shared() {
       if (newest != nullptr) gst_sample_unref(newest);
@@ -86,7 +181,8 @@ struct GstCaptureDriver::Stream {
   using SharedRef = std::shared_ptr<Shared>;
 
   uint64_t id = 0;
-  GstElement* pipeline = nullptr;
+  GstElement* pipeline = nullptr;  // owned by its thread once started
+  std::shared_ptr<PipelineThreads::Run> run;
   SharedRef shared = std::make_shared<Shared>();
 
   static void Release(gpointer data) { delete static_cast<SharedRef*>(data); }
@@ -114,21 +210,85 @@ struct GstCaptureDriver::Stream {
     TakeOver(data);
     Shared& shared = **static_cast<SharedRef*>(data);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-      GError* error = nullptr;
-      gst_message_parse_error(message, &error, nullptr);
-      const QString why = error != nullptr ? QString::fromUtf8(error->message) : QStringLiteral("the source failed");
-      g_clear_error(&error);
-      shared.Post({News::Kind::Error, why});
+      shared.Post({News::Kind::Error, FailureText(shared, message)});
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
       shared.Post({News::Kind::Ended, {}});
     }
-    // Nothing waits on the bus's own queue.
+    // Nothing waits on the bus's own queue. A message dropped here is ours to
+    // release: each holds its element, and through it the whole pipeline.
+    gst_message_unref(message);
     return GST_BUS_DROP;
+  }
+
+  // The error's reason, in the program's words where the cause is known. On
+  // the thread that posted it: asking the server may take a moment.
+  static QString FailureText(Shared& shared, GstMessage* message) {
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    SourceFailure failure;
+    if (error != nullptr) {
+      failure.domain = error->domain;
+      failure.code = error->code;
+      failure.message = QString::fromUtf8(error->message);
+    } else {
+      failure.message = QStringLiteral("the source failed");
+    }
+    g_clear_error(&error);
+    failure.fromSource = g_strcmp0(GST_MESSAGE_SRC_NAME(message), "source") == 0;
+    const GstStructure* details = nullptr;
+    gst_message_parse_error_details(message, &details);
+    unsigned status = 0;
+    if (details != nullptr && gst_structure_get_uint(details, "http-status-code", &status)) failure.httpStatus = status;
+    failure.bytesArrived = shared.bytesIn.load();
+    {
+      std::lock_guard lock(shared.mutex);
+      if (shared.count > 0 && failure.bytesArrived == 0) failure.bytesArrived = 1;  // frames came, so bytes did
+      if (shared.driver == nullptr) return failure.message;  // no one listens
+    }
+    const ServerReach reach =
+        WorthReachingServer(shared.source, failure) ? ReachServer(shared.source.location, kReachServerMs) : ServerReach::NotChecked;
+    return SourceFailureText(shared.source, failure, reach);
+  }
+
+  // Counts the bytes that reach the Motion-JPEG demultiplexer; a frame that
+  // passes kMaxFrameBytes fails the stream rather than be gathered without end.
+  static GstPadProbeReturn OnStreamBytes(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    TakeOver(data);
+    Shared& shared = **static_cast<SharedRef*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (buffer == nullptr) return GST_PAD_PROBE_OK;
+    const uint64_t in = shared.bytesIn += gst_buffer_get_size(buffer);
+    if (in - shared.bytesAtFrame.load() <= kMaxFrameBytes) return GST_PAD_PROBE_OK;
+    SourceFailure failure;
+    failure.origin = SourceFailure::Origin::FrameTooLarge;
+    shared.Post({News::Kind::Error, SourceFailureText(shared.source, failure, ServerReach::NotChecked)});
+    // Handled here, so ours to release; the error stops the source's thread.
+    gst_buffer_unref(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
+    return GST_PAD_PROBE_HANDLED;
+  }
+  static GstPadProbeReturn OnFrameBytes(GstPad*, GstPadProbeInfo*, gpointer data) {
+    TakeOver(data);
+    Shared& shared = **static_cast<SharedRef*>(data);
+    shared.bytesAtFrame = shared.bytesIn.load();
+    return GST_PAD_PROBE_OK;
+  }
+  // Watches the named element's sink pad, if the pipeline has one.
+  void Probe(const char* element, GstPadProbeCallback callback) {
+    GstElement* found = gst_bin_get_by_name(GST_BIN(pipeline), element);
+    if (found == nullptr) return;
+    if (GstPad* pad = gst_element_get_static_pad(found, "sink")) {
+      auto* data = new SharedRef(shared);
+      HandOver(data);
+      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, callback, data, &Release);
+      gst_object_unref(pad);
+    }
+    gst_object_unref(found);
   }
 };
 
 GstCaptureDriver::GstCaptureDriver(QWidget* parentWindow, CaptureSource source)
-    : parentWindow_(parentWindow), source_(std::move(source)) {
+    : parentWindow_(parentWindow), source_(std::move(source)), pipelineThreads_(std::make_shared<PipelineThreads>()) {
   retryTimer_.setSingleShot(true);
   connect(&retryTimer_, &QTimer::timeout, this, [this] {
     if (state_ != SourceState::Lost) return;
@@ -136,9 +296,11 @@ GstCaptureDriver::GstCaptureDriver(QWidget* parentWindow, CaptureSource source)
       StopStream();
       return RetryLater();
     }
+    // The last tries have not let go yet: the next waits for them.
+    if (pipelineThreads_->Stopping() >= kMostTeardowns) return RetryLater();
     StartStream();
     // Its frames, an error or the end of this time decide the try.
-    if (state_ == SourceState::Lost) retryTimer_.start(stream_ ? staleFrameMs : kRetryPauseMs);
+    if (state_ == SourceState::Lost) retryTimer_.start(stream_ ? staleFrameMs : retryPauseMs);
   });
   connect(&previewTimer_, &QTimer::timeout, this, &GstCaptureDriver::ShowPreview);
 }
@@ -146,8 +308,10 @@ GstCaptureDriver::GstCaptureDriver(QWidget* parentWindow, CaptureSource source)
 GstCaptureDriver::~GstCaptureDriver() {
   Disconnect();
   DestroyWindow();
-  for (std::future<void>& stop : stopping_) stop.wait();
+  pipelineThreads_->WaitStopped(kTeardownWaitAtEndMs);
 }
+
+int GstCaptureDriver::PipelinesStopping() const { return pipelineThreads_->Stopping(); }
 
 bool GstCaptureDriver::CreateWindow() {
   if (parentWindow_.isNull()) return false;
@@ -196,6 +360,11 @@ QString GstCaptureDriver::CameraDevicePath(int driver, QString& problem) const {
 
 void GstCaptureDriver::StartStream() {
   if (const QString problem = StartGstreamer(); !problem.isEmpty()) return Lose(LossCause::CannotWork, problem, false);
+  if (FreeFileHandles() < kFileHandlesPerTry) {
+    SourceFailure failure;
+    failure.origin = SourceFailure::Origin::NoFileHandles;
+    return Lose(LossCause::Failed, SourceFailureText(source_, failure, ServerReach::NotChecked), true);
+  }
   QString device;
   if (source_.kind == CaptureSource::Kind::Camera) {
     QString problem;
@@ -208,8 +377,9 @@ void GstCaptureDriver::StartStream() {
       return;
     }
     if (device.isEmpty()) return Lose(LossCause::NotFound, problem, true);
-    // The device is free again only when the last pipeline on it has stopped.
-    for (std::future<void>& stop : stopping_) stop.wait();
+    // The device is free again only when the last pipeline on it has stopped;
+    // one that does not let go makes this try fail as a busy device does.
+    pipelineThreads_->WaitStopped(kCameraFreeWaitMs);
   }
   const SourcePipeline plan = PipelineFor(source_, device);
   GError* error = nullptr;
@@ -227,9 +397,22 @@ void GstCaptureDriver::StartStream() {
     gst_object_unref(pipeline);
     return Lose(LossCause::CannotWork, QStringLiteral("the pipeline has no frame sink"), false);
   }
-  if (!plan.locationProperty.isEmpty()) {
+  int fd = -1;
+  if (!plan.openPath.isEmpty()) {
+    // Opened without waiting for a writer; reads then wait, where fdsrc can stop them.
+    fd = ::open(QFile::encodeName(plan.openPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      const QString why = QStringLiteral("%1 cannot be opened: %2").arg(plan.openPath, QString::fromLocal8Bit(std::strerror(errno)));
+      gst_object_unref(sink);
+      gst_object_unref(pipeline);
+      return Lose(LossCause::Failed, why, true);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  if (!plan.locationProperty.isEmpty() || fd >= 0) {
     GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
-    g_object_set(source, plan.locationProperty.constData(), plan.location.toUtf8().constData(), nullptr);
+    if (fd >= 0) g_object_set(source, "fd", fd, nullptr);
+    else g_object_set(source, plan.locationProperty.constData(), plan.location.toUtf8().constData(), nullptr);
     gst_object_unref(source);
   }
 
@@ -237,6 +420,9 @@ void GstCaptureDriver::StartStream() {
   stream_->id = ++streams_;
   stream_->pipeline = pipeline;
   stream_->shared->driver = this;
+  stream_->shared->source = source_;
+  stream_->Probe("demux", &Stream::OnStreamBytes);
+  stream_->Probe("decoder", &Stream::OnFrameBytes);
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = &Stream::OnSample;
   auto* sinkData = new Stream::SharedRef(stream_->shared);
@@ -249,10 +435,10 @@ void GstCaptureDriver::StartStream() {
   gst_bus_set_sync_handler(bus, &Stream::OnBusMessage, busData, &Stream::Release);
   gst_object_unref(bus);
   streamStarted_ = Clock::now();
-  if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+  stream_->run = pipelineThreads_->Start(pipeline, fd, [shared = stream_->shared] {
     // After the error the bus posted, which says more.
-    stream_->shared->Post({News::Kind::Error, QStringLiteral("the source cannot start")});
-  }
+    shared->Post({News::Kind::Error, QStringLiteral("the source cannot start")});
+  });
 }
 
 void GstCaptureDriver::StopStream() {
@@ -261,15 +447,8 @@ void GstCaptureDriver::StopStream() {
     std::lock_guard lock(stream_->shared->mutex);
     stream_->shared->driver = nullptr;
   }
-  GstElement* pipeline = std::exchange(stream_->pipeline, nullptr);
+  pipelineThreads_->Stop(*stream_->run);
   stream_.reset();
-  std::erase_if(stopping_, [](const std::future<void>& stop) {
-    return stop.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
-  stopping_.push_back(std::async(std::launch::async, [pipeline] {
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-  }));
 }
 
 uint64_t GstCaptureDriver::FramesArrived() const {
@@ -340,7 +519,7 @@ void GstCaptureDriver::Lose(LossCause cause, const QString& why, bool retry) {
   emit sourceLost(why);
 }
 
-void GstCaptureDriver::RetryLater() { retryTimer_.start(kRetryPauseMs); }
+void GstCaptureDriver::RetryLater() { retryTimer_.start(retryPauseMs); }
 
 void GstCaptureDriver::CheckStale() {
   if (!stream_) return;

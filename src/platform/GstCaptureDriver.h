@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +29,10 @@ namespace earsight {
 // a source that returns is seen within a second or two. A video plays again
 // from its start; after its first end is told, it loops without news. Only a source that
 // can never work (a pipeline that cannot be made, no GStreamer) is left ended.
+// A reason is told in the program's words where the cause is known (a server
+// that refuses, redirects in a loop, breaks the connection; see SourceFailure).
+// Each try's pipeline is started and taken down off this thread and gives
+// back all it took; the driver's end waits for that only briefly.
 class GstCaptureDriver : public QObject, public CaptureDriver {
   Q_OBJECT
  public:
@@ -84,6 +87,11 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   // or a camera that comes back should be heard soon, and long enough that the
   // tries (a pipeline made and refused) cost a fraction of a percent of a core.
   static constexpr int kRetryPauseMs = 500;
+  int retryPauseMs = kRetryPauseMs;
+  // Pipelines made since the driver was, each try one; and those still being
+  // taken down.
+  uint64_t PipelinesMade() const { return streams_; }
+  int PipelinesStopping() const;
   // How often the capture window shows the newest frame between grabs.
   static constexpr int kPreviewIntervalMs = 100;
 
@@ -94,10 +102,11 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
 
  private:
   struct Stream;
+  struct PipelineThreads;
   // What a pipeline's threads tell the driver's thread.
   struct News {
     enum class Kind { FirstFrame, Error, Ended } kind;
-    QString why;  // for Error
+    QString why;  // for Error: in the program's words where the cause is known
   };
 
   Q_INVOKABLE void TakeNews();
@@ -138,8 +147,8 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   uint64_t grabbedNumber_ = 0;
   QImage handedOver_;
   bool hasHandover_ = false;
-  // Pipelines being taken down off this thread (a network source may take a while).
-  std::vector<std::future<void>> stopping_;
+  // The pipelines' state changes, off this thread (a source's start or end may take a while).
+  std::shared_ptr<PipelineThreads> pipelineThreads_;
 };
 
 }  // namespace earsight

@@ -1,6 +1,9 @@
 #include "SourcePipeline.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
 namespace earsight {
@@ -21,27 +24,39 @@ QString MediaUri(const QString& location) {
   return QUrl::fromLocalFile(QDir::current().absoluteFilePath(location)).toString(QUrl::FullyEncoded);
 }
 
+QString StreamingFilePath(const QString& location) {
+  const QUrl uri(MediaUri(location));
+  if (!uri.isLocalFile()) return {};
+  const QString path = uri.toLocalFile();
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+  return S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) ? path : QString();
+}
+
 SourcePipeline PipelineFor(const CaptureSource& source, const QString& cameraDevice) {
   // Files play at their own pace; live sources hand over each frame as it
   // comes, without waiting on the pipeline's clock.
   const QString live = FrameSinkTail(false);
   switch (source.kind) {
     case CaptureSource::Kind::Camera:
-      return {QStringLiteral("v4l2src name=source ! decodebin ! ") + live, "device", cameraDevice};
+      return {QStringLiteral("v4l2src name=source ! decodebin ! ") + live, "device", cameraDevice, {}};
     case CaptureSource::Kind::Media:
-      return {QStringLiteral("uridecodebin name=source ! ") + FrameSinkTail(true), "uri", MediaUri(source.location)};
+      if (QString path = StreamingFilePath(source.location); !path.isEmpty())
+        return {QStringLiteral("fdsrc name=source ! decodebin ! ") + FrameSinkTail(true), {}, {}, path};
+      return {QStringLiteral("uridecodebin name=source ! ") + FrameSinkTail(true), "uri", MediaUri(source.location), {}};
     case CaptureSource::Kind::HttpStream:
       // retries=0: a server that has gone is tried again by the driver, with its back-off.
+      // The demultiplexer and decoder are named for the driver's bound on a frame's size.
       return {QStringLiteral("souphttpsrc name=source is-live=true do-timestamp=true retries=0 ! "
-                             "multipartdemux single-stream=true ! jpegdec ! ") + live,
-              "location", source.location};
+                             "multipartdemux name=demux single-stream=true ! jpegdec name=decoder ! ") + live,
+              "location", source.location, {}};
     case CaptureSource::Kind::RtspStream:
       return {QStringLiteral("rtspsrc name=source latency=50 drop-on-latency=true ! decodebin ! ") + live,
-              "location", source.location};
+              "location", source.location, {}};
     case CaptureSource::Kind::Pipeline:
       // The description's own timing decides: a test source paced by its frame
       // rate, a live one as it comes.
-      return {source.location + QStringLiteral(" ! ") + FrameSinkTail(true), {}, {}};
+      return {source.location + QStringLiteral(" ! ") + FrameSinkTail(true), {}, {}, {}};
   }
   return {};
 }

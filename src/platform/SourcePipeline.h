@@ -18,6 +18,10 @@ struct SourcePipeline {
   // after parsing, so that no URL or path has to be quoted inside the text.
   QByteArray locationProperty;  // empty: nothing to set
   QString location;
+  // A FIFO or a device given as a video file: the driver opens it without
+  // waiting for a writer and hands the descriptor to the "source" element
+  // (fdsrc, which waits for data where it can be stopped). Empty otherwise.
+  QString openPath;
 };
 
 // The program's sink: what a "gst:" description is followed by.
@@ -28,5 +32,9 @@ SourcePipeline PipelineFor(const CaptureSource& source, const QString& cameraDev
 
 // A file path (relative to the working folder) or a URI, as a URI.
 QString MediaUri(const QString& location);
+
+// The local path of a video location that is a FIFO or a character device,
+// whose opening or reading may wait without end; empty for anything else.
+QString StreamingFilePath(const QString& location);
 
 }  // namespace earsight

@@ -50,7 +50,8 @@ TEST(CaptureSource, EachKindRunsItsOwnPipelineIntoTheSameSink) {
       {{Kind::Media, QStringLiteral("file:///v/a.avi"), {}}, "uridecodebin name=source", true, "uri",
        QStringLiteral("file:///v/a.avi")},
       {{Kind::HttpStream, QStringLiteral("http://h:8080/video"), {}},
-       "souphttpsrc name=source is-live=true do-timestamp=true retries=0 ! multipartdemux single-stream=true ! jpegdec",
+       "souphttpsrc name=source is-live=true do-timestamp=true retries=0 ! multipartdemux name=demux single-stream=true ! "
+       "jpegdec name=decoder",
        false, "location", QStringLiteral("http://h:8080/video")},
       {{Kind::RtspStream, QStringLiteral("rtsp://h:8554/live"), {}},
        "rtspsrc name=source latency=50 drop-on-latency=true ! decodebin", false, "location",

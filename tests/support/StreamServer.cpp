@@ -8,7 +8,7 @@
 
 namespace earsight::testing {
 
-StreamServer::StreamServer(Kind kind) : kind_(kind) {
+StreamServer::StreamServer(Kind kind, QString fault) : kind_(kind), fault_(std::move(fault)) {
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   // A test that dies without its destructors (a sanitizer's halt, a crash)
   // takes the server along: one left running would hold CTest's output open.
@@ -21,9 +21,10 @@ bool StreamServer::Start() {
   const QString demo = QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/demo-tram.avi");
   const QStringList port = {QStringLiteral("--port"), QString::number(port_)};
   if (kind_ == Kind::HttpMjpeg) {
+    const QStringList fault = fault_.isEmpty() ? QStringList() : QStringList{QStringLiteral("--fault"), fault_};
     process_.start(QStringLiteral("/usr/bin/python3"),
                    QStringList{QStringLiteral(EARSIGHT_SOURCE_DIR "/tests/fixtures/mjpeg-server.py"),
-                               QStringLiteral("--video"), demo} + port);
+                               QStringLiteral("--video"), demo} + port + fault);
   } else {
     const QString codec = kind_ == Kind::RtspH264 ? QStringLiteral("h264") : QStringLiteral("mjpeg");
     process_.start(QStringLiteral(EARSIGHT_RTSP_SERVER),

@@ -10,12 +10,13 @@ namespace earsight::testing {
 // tests/fixtures: Motion-JPEG over HTTP (mjpeg-server.py), or RTSP carrying
 // H.264 or Motion-JPEG (rtsp-server).
 // Stopped, it can be started again on the same port, as an app that is closed
-// and reopened.
+// and reopened. An HTTP server may serve a broken stream instead (a fault of
+// mjpeg-server.py: "stall", "no-length", "redirect", "reset").
 class StreamServer {
  public:
   enum class Kind { HttpMjpeg, RtspH264, RtspMjpeg };
 
-  explicit StreamServer(Kind kind = Kind::HttpMjpeg);
+  explicit StreamServer(Kind kind = Kind::HttpMjpeg, QString fault = {});
   ~StreamServer();
   StreamServer(const StreamServer&) = delete;
   StreamServer& operator=(const StreamServer&) = delete;
@@ -29,6 +30,7 @@ class StreamServer {
 
  private:
   Kind kind_;
+  QString fault_;
   QProcess process_;
   QString url_;
   int port_ = 0;  // 0 until the first start has chosen one
