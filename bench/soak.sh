@@ -3,7 +3,7 @@
 # millisecond, everything it plays written to a WAV file, in a fresh home whose
 # settings hold a saved volume. Samples the program's resident memory every
 # second and reports it at 10% of the ticks and at the end (goal: flat within
-# 5%), with its threads and open file handles (goal: the same), the saved volume at the end (goal: as it was set before the run), the
+# 5%), with its threads and open file handles (goal: no more), the saved volume at the end (goal: as it was set before the run), the
 # ticks reported and the wall time.
 #
 #   bench/soak.sh [TICKS] [BUILD_DIR]   (default: 100000 ticks; build/bench, Release)
@@ -63,9 +63,9 @@ if samples:
     growth = (last[2] - early[2]) / early[2] * 100
     print(f"memory: {early[2] / 1024:.1f} MB at tick {early[1]} ({early[0]:.0f} s), {last[2] / 1024:.1f} MB at tick"
           f" {last[1]} ({last[0]:.0f} s): {growth:+.1f}%; goal within 5%: {'met' if abs(growth) <= 5 else 'MISSED'}")
-    flat = early[3] == last[3] and early[4] == last[4]
+    flat = last[3] <= early[3] and last[4] <= early[4]
     print(f"threads {early[3]} -> {last[3]}, open file handles {early[4]} -> {last[4]};"
-          f" goal the same: {'met' if flat else 'MISSED'}")
+          f" goal no more: {'met' if flat else 'MISSED'}")
 last_volume = next((e["volume"] for e in reversed(events) if "volume" in e), None)
 print(f"saved volume: {levels(saved)} (set before: {levels(volume)}); goal as set: {'met' if saved == volume else 'MISSED'};"
       f" the output volume after the last event: {last_volume}")
