@@ -45,6 +45,20 @@ void HandOver(void*) {}
 void TakeOver(void*) {}
 #endif
 
+// A callback's use of its data, from its start to its return: the data's
+// release, on another thread once the pipeline is gone, comes after it, as
+// GLib's reference counts order it where ThreadSanitizer cannot see.
+class Borrowed {
+ public:
+  explicit Borrowed(void* data) : data_(data) { TakeOver(data_); }
+  ~Borrowed() { HandOver(data_); }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+
+ private:
+  void* data_;
+};
+
 // The frame as the pipeline left it: 352 x 288 BGRx, which is Format_RGB32's
 // byte order once the padding byte is made opaque.
 QImage FrameImage(GstSample* sample) {
@@ -185,10 +199,13 @@ struct GstCaptureDriver::Stream {
   std::shared_ptr<PipelineThreads::Run> run;
   SharedRef shared = std::make_shared<Shared>();
 
-  static void Release(gpointer data) { delete static_cast<SharedRef*>(data); }
+  static void Release(gpointer data) {
+    TakeOver(data);
+    delete static_cast<SharedRef*>(data);
+  }
 
   static GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
-    TakeOver(data);
+    const Borrowed borrowed(data);
     Shared& shared = **static_cast<SharedRef*>(data);
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (sample == nullptr) return GST_FLOW_FLUSHING;
@@ -207,7 +224,7 @@ struct GstCaptureDriver::Stream {
   }
 
   static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
-    TakeOver(data);
+    const Borrowed borrowed(data);
     Shared& shared = **static_cast<SharedRef*>(data);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
       shared.Post({News::Kind::Error, FailureText(shared, message)});
@@ -253,7 +270,7 @@ struct GstCaptureDriver::Stream {
   // Counts the bytes that reach the Motion-JPEG demultiplexer; a frame that
   // passes kMaxFrameBytes fails the stream rather than be gathered without end.
   static GstPadProbeReturn OnStreamBytes(GstPad*, GstPadProbeInfo* info, gpointer data) {
-    TakeOver(data);
+    const Borrowed borrowed(data);
     Shared& shared = **static_cast<SharedRef*>(data);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (buffer == nullptr) return GST_PAD_PROBE_OK;
@@ -268,7 +285,7 @@ struct GstCaptureDriver::Stream {
     return GST_PAD_PROBE_HANDLED;
   }
   static GstPadProbeReturn OnFrameBytes(GstPad*, GstPadProbeInfo*, gpointer data) {
-    TakeOver(data);
+    const Borrowed borrowed(data);
     Shared& shared = **static_cast<SharedRef*>(data);
     shared.bytesAtFrame = shared.bytesIn.load();
     return GST_PAD_PROBE_OK;
