@@ -53,7 +53,7 @@ for kind in "${kinds[@]}"; do
   esac
   for mode in 0 3; do
     status=0
-    QT_QPA_PLATFORM=offscreen timeout -s TERM $(( 60 + ticks * 3 )) "$build/src/app/earsight" run --source "$source" --mode "$mode" \
+    QT_QPA_PLATFORM=offscreen timeout -s TERM $(( 60 + ticks * 3 )) "$build/src/main/earsight" run --source "$source" --mode "$mode" \
       --ticks "$ticks" --time-step "$time_step" --audio-out "$work/cues.wav" --snapshot-dir "$work" \
       >"$work/events.jsonl" 2>"$work/stderr.txt" </dev/null || status=$?
     python3 - "$kind" "$mode" "$source" "$interval_ms" "$time_step" "$ticks" "$status" \

@@ -14,7 +14,7 @@ bench_build "$build" earsight
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for mode in 0 3; do
-  QT_QPA_PLATFORM=offscreen "$build/src/app/earsight" run --source "$root/assets/demo-tram.avi" --mode "$mode" \
+  QT_QPA_PLATFORM=offscreen "$build/src/main/earsight" run --source "$root/assets/demo-tram.avi" --mode "$mode" \
     --ticks "$ticks" --time-step 100 --audio-out "$work/mode$mode.wav" --snapshot-dir "$work" >"$work/mode$mode.jsonl"
   python3 - "$mode" "$work/mode$mode.jsonl" <<'PY'
 import json, statistics, sys

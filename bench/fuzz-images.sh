@@ -15,7 +15,7 @@ runs="${1:-2000}"
 build="${2:-$root/build/bench}"
 seed="${3:-1}"
 . "$root/bench/build.sh"
-if [ ! -x "$build/src/app/earsight" ]; then bench_build "$build" earsight; fi
+if [ ! -x "$build/src/main/earsight" ]; then bench_build "$build" earsight; fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -26,4 +26,4 @@ for kind in png jpeg; do
 done
 faults="$root/build/fuzz-faults"
 mkdir -p "$faults"
-python3 "$root/bench/fuzz_images.py" "$build/src/app/earsight" "$work" "$faults" "$runs" "$seed"
+python3 "$root/bench/fuzz_images.py" "$build/src/main/earsight" "$work" "$faults" "$runs" "$seed"

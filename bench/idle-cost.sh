@@ -52,6 +52,6 @@ for mode in ("0", "3"):
 PY
 )
 video="$root/assets/demo-tram.avi"
-program="$build/src/app/earsight"
+program="$build/src/main/earsight"
 python3 -c "$measure" "$program" "$video" "$work" "$seconds" "WAV file"
 "$root/scripts/with-pulseaudio.sh" python3 -c "$measure" "$program" "$video" "$work" "$seconds" "sound server"

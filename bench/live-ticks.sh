@@ -28,7 +28,7 @@ failed=0
 for kind in "${kinds[@]}"; do
   start_stream "$kind" "$build" || { failed=1; continue; }
   status=0
-  QT_QPA_PLATFORM=offscreen timeout -s TERM $(( 60 + ticks * step / 100 )) "$build/src/app/earsight" run \
+  QT_QPA_PLATFORM=offscreen timeout -s TERM $(( 60 + ticks * step / 100 )) "$build/src/main/earsight" run \
     --source "$url" --mode 0 --ticks "$ticks" --time-step "$step" --audio-out "$work/run.wav" \
     --snapshot-dir "$work" >"$work/run.jsonl" </dev/null || status=$?
   stop_stream

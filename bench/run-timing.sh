@@ -15,7 +15,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/bench}"
 . "$root/bench/build.sh"
 bench_build "$build" earsight
-earsight="$build/src/app/earsight"
+earsight="$build/src/main/earsight"
 demo="$root/assets/demo-tram.avi"
 work="$(mktemp -d)"
 disk="$work/disk"

@@ -24,7 +24,7 @@ printf '[output]\nvolume=%s\n' "$volume" >"$work/config/earsight/earsight.conf"
 
 start=$(date +%s.%N)
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
-  "$build/src/app/earsight" run --source fallback --mode 0 --ticks "$ticks" --time-step 1 \
+  "$build/src/main/earsight" run --source fallback --mode 0 --ticks "$ticks" --time-step 1 \
   --audio-out "$work/soak.wav" --snapshot-dir "$work/snapshots" >"$work/events.jsonl" 2>"$work/stderr.txt" &
 pid=$!
 # One line a second: seconds since the start, ticks reported so far, VmRSS in

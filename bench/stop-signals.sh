@@ -13,7 +13,7 @@ stops="${1:-20}"
 build="${2:-$root/build/bench}"
 source="${3:-$root/assets/demo-tram.avi}"
 . "$root/bench/build.sh"
-if [ ! -x "$build/src/app/earsight" ]; then bench_build "$build" earsight; fi
+if [ ! -x "$build/src/main/earsight" ]; then bench_build "$build" earsight; fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
@@ -52,7 +52,7 @@ for n in $(seq "$stops"); do
   mode=$(shuf -n1 -e 0 3)
   delay=$(awk -v r="$RANDOM" 'BEGIN { printf "%.2f", 0.5 + 6 * r / 32768 }')
   out="$work/stop$n.wav"
-  "$build/src/app/earsight" run --source "$source" --mode "$mode" --forever --time-step 100 --audio-out "$out" \
+  "$build/src/main/earsight" run --source "$source" --mode "$mode" --forever --time-step 100 --audio-out "$out" \
     >/dev/null 2>"$work/err$n.txt" </dev/null &
   pid=$!
   sleep "$delay"
@@ -66,7 +66,7 @@ for n in $(seq "$stops"); do
 done
 for n in $(seq 5); do
   out="$work/killed$n.wav"
-  "$build/src/app/earsight" run --source "$source" --mode 0 --forever --audio-out "$out" >/dev/null 2>&1 </dev/null &
+  "$build/src/main/earsight" run --source "$source" --mode 0 --forever --audio-out "$out" >/dev/null 2>&1 </dev/null &
   pid=$!
   sleep "$(awk -v r="$RANDOM" 'BEGIN { printf "%.2f", 0.5 + 4 * r / 32768 }')"
   kill -KILL "$pid"

@@ -8,4 +8,4 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/bench}"
 . "$root/bench/build.sh"
 bench_build "$build" ui_blocking_bench
-exec "$build/bench/app/ui_blocking_bench"
+exec "$build/bench/windows/ui_blocking_bench"

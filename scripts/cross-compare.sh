@@ -6,8 +6,8 @@
 # output is byte for byte the same (and the street frame's matches its golden).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cross="$1/src/app/earsight"
-native="$2/src/app/earsight"
+cross="$1/src/main/earsight"
+native="$2/src/main/earsight"
 emulator=(qemu-aarch64)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

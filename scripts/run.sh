@@ -7,4 +7,4 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEARSIGHT_TESTS=OFF -DEARSIGHT_BENCH=OFF >/dev/null
 cmake --build "$build" --target earsight
-exec "$build/src/app/earsight" "$@"
+exec "$build/src/main/earsight" "$@"

@@ -3,7 +3,7 @@
 # display, with a private session bus and the AT-SPI accessibility bus, and
 # Qt's bridge to that bus switched on. Exits with the command's status.
 #
-#   scripts/with-accessibility-bus.sh build/dev/tests/app/app_a11y_tests
+#   scripts/with-accessibility-bus.sh build/dev/tests/windows/windows_a11y_tests
 set -u
 
 if [ $# -eq 0 ]; then

@@ -1,6 +1,5 @@
 #include "PlotSeries.h"
 
-#include <QXYSeries>
 #include <algorithm>
 
 namespace earsight {
@@ -28,17 +27,17 @@ void PlotSeries::Append(double x, double y) {
   points_.insert(after - points_.cbegin(), QPointF(x, y));
 }
 
-void PlotSeries::Attach(QXYSeries* series) {
-  series_ = series;
+void PlotSeries::Attach(Display display) {
+  display_ = std::move(display);
   dirty_ = true;
 }
 
 bool PlotSeries::Flush() {
-  if (!dirty_ || series_ == nullptr) return false;
+  if (!dirty_ || !display_) return false;
   dirty_ = false;
   // A copy, so that the chart never shares (and later forces a reallocation of)
   // the reserved buffer.
-  series_->replace(QList<QPointF>(points_.cbegin(), points_.cend()));
+  display_(QList<QPointF>(points_.cbegin(), points_.cend()));
   return true;
 }
 

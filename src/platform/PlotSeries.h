@@ -2,10 +2,9 @@
 
 #include <QList>
 #include <QPointF>
+#include <functional>
 #include <initializer_list>
 #include <optional>
-
-class QXYSeries;
 
 namespace earsight {
 
@@ -25,14 +24,15 @@ class PlotSeries {
   const QList<QPointF>& Points() const { return points_; }
   qsizetype Count() const { return points_.size(); }
 
-  // The chart series that shows these points (none for headless runs).
-  void Attach(QXYSeries* series);
+  // What shows these points: a chart series' replace (none for headless runs).
+  using Display = std::function<void(const QList<QPointF>& points)>;
+  void Attach(Display display);
   // Hands the points to the chart if they changed since the last flush; true when it did.
   bool Flush();
 
  private:
   QList<QPointF> points_;
-  QXYSeries* series_ = nullptr;
+  Display display_;
   bool dirty_ = false;
 };
 

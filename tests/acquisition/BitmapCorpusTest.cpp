@@ -19,8 +19,8 @@
 
 #include "acquisition/BitmapFile.h"
 #include "acquisition/PixelReadout.h"
-#include "app/AnalysePass.h"
-#include "app/LibraryMessages.h"
+#include "commands/AnalysePass.h"
+#include "commands/LibraryMessages.h"
 #include "core/Errors.h"
 #include "support/BmpBuilder.h"
 

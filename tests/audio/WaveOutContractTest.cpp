@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 
 #include "audio/PacedClockBackend.h"
-#include "audio/WaveOutContract.h"
 #include "audio/WavWriter.h"
-#include "generator/FakeWaveOutDevice.h"
+#include "audio/WaveOutContract.h"
+#include "support/FakeWaveOutDevice.h"
 #include "support/WavFile.h"
 
 namespace earsight::testing {

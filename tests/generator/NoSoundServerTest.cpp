@@ -9,11 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/Program.h"
-#include "generator/Form2.h"
-#include "generator/QStringPrinter.h"
+#include "program/Program.h"
 #include "support/ChildTest.h"
 #include "support/Fakes.h"
+#include "support/QStringPrinter.h"
+#include "windows/Form2.h"
 
 namespace earsight {
 namespace {

@@ -11,14 +11,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/Program.h"
-#include "support/EventLoop.h"
-#include "generator/Form2.h"
-#include "generator/FakeWaveOutDevice.h"
 #include "generator/Playback.h"
-#include "generator/QStringPrinter.h"
 #include "generator/Synthesis.h"
+#include "program/Program.h"
+#include "support/EventLoop.h"
+#include "support/FakeWaveOutDevice.h"
 #include "support/Fakes.h"
+#include "support/QStringPrinter.h"
+#include "windows/Form2.h"
 
 namespace earsight {
 namespace {

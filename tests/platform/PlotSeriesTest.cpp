@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QLineSeries>
+#include <QList>
+#include <QPointF>
 
 #include "platform/PlotSeries.h"
 
@@ -20,8 +21,8 @@ TEST(PlotSeries, KeepsPointsInAscendingXWithNewPointsAfterEqualX) {
 
 TEST(PlotSeries, FlushHandsThePointsToTheChartOnlyWhenChanged) {
   PlotSeries series(4);
-  QLineSeries chart;
-  series.Attach(&chart);
+  QList<QPointF> chart;
+  series.Attach([&chart](const QList<QPointF>& points) { chart = points; });
   series.Append(1, 2);
   series.Append(2, 3);
   series.Flush();
@@ -38,8 +39,8 @@ TEST(PlotSeries, FlushHandsThePointsToTheChartOnlyWhenChanged) {
 
 TEST(PlotSeries, ReservedStorageSurvivesClearAndFlush) {
   PlotSeries series(400);
-  QLineSeries chart;
-  series.Attach(&chart);
+  QList<QPointF> chart;
+  series.Attach([&chart](const QList<QPointF>& points) { chart = points; });
   for (int i = 0; i < 352; ++i) series.Append(i, i);
   const QPointF* storage = series.Points().constData();
   series.Flush();

@@ -3,9 +3,9 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "generator/FakeWaveOutDevice.h"
 #include "session/Session.h"
 #include "support/EventLoop.h"
+#include "support/FakeWaveOutDevice.h"
 #include "support/Fakes.h"
 
 namespace earsight {
