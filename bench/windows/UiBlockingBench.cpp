@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/PacedClockBackend.h"
-#include "program/Program.h"
+#include "windows/Program.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

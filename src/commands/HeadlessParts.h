@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstdio>
-
 #include "platform/CaptureDriver.h"
-#include "platform/MessageSink.h"
+#include "platform/StderrMessages.h"
 
 namespace earsight {
 
@@ -19,13 +17,6 @@ class FallbackDriver : public CaptureDriver {
   int Grab() override { return 0; }
   int Copy() override { return 0; }
   bool TakeFrame(QImage&) override { return false; }
-};
-
-// Messages the windows would show in boxes go to stderr.
-class StderrMessages : public MessageSink {
- public:
-  void ShowError(const QString& message) override { std::fprintf(stderr, "earsight: %s\n", qPrintable(message)); }
-  void ShowMessage(const QString& message) override { ShowError(message); }
 };
 
 }  // namespace earsight

@@ -35,7 +35,7 @@
 #include "keys/ScreenOffKeys.h"
 #include "keys/TerminalKeys.h"
 #include "platform/MessageSink.h"
-#include "program/Program.h"
+#include "program/SpokenProgram.h"
 #include "settings/ServiceNotifier.h"
 #include "settings/SettingsFile.h"
 
@@ -328,7 +328,7 @@ class Run {
  public:
   // clock: the WAV file's clock, whose frame 0 is the run's beginning, and
   // recording: that file; both null when the sound goes to the device.
-  Run(const RunOptions& options, Program& program, const PacedClockBackend* clock, const WavWriter* recording)
+  Run(const RunOptions& options, SpokenProgram& program, const PacedClockBackend* clock, const WavWriter* recording)
       : options_(options), program_(program), session_(program.session()), recording_(recording),
         begin_(clock != nullptr ? clock->StartTime() : std::chrono::steady_clock::now()) {
     if (!options_.audioOut.isEmpty() && IsStandardOutput(options_.audioOut)) lines_.SendToStandardError();
@@ -349,7 +349,7 @@ class Run {
       quit_ = true;
       loop_.quit();
     };
-    program.ScreenOffHelp = ScreenOffHelpWords;
+    program.HelpWords = ScreenOffHelpWords;
     if (GstCaptureDriver* driver = program.captureDriver()) {
       QObject::connect(driver, &GstCaptureDriver::sourceLost, &loop_, [this](const QString& why) {
         std::fprintf(stderr, "earsight run: source lost (%s); analysing the fallback frame\n", qPrintable(why));
@@ -366,7 +366,7 @@ class Run {
 
   ~Run() {
     program_.OnQuit = nullptr;
-    program_.ScreenOffHelp = nullptr;
+    program_.HelpWords = nullptr;
   }
 
   int Execute() {
@@ -661,7 +661,7 @@ class Run {
   }
 
   const RunOptions& options_;
-  Program& program_;
+  SpokenProgram& program_;
   Session& session_;
   const WavWriter* recording_;
   const std::chrono::steady_clock::time_point begin_;
@@ -745,7 +745,7 @@ int RunRun(const QStringList& args) {
 
   int status = 0;
   {
-    Program program(programOptions);
+    SpokenProgram program(programOptions);
     // The file keeps the run's timing from its beginning, silences included.
     if (clock) program.session().engine().EnsureRunning();
     Run run(options, program, clock.get(), clock ? &wav : nullptr);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 #include "commands/Commands.h"
 #include "commands/LibraryMessages.h"
 #include "keys/Shortcuts.h"
-#include "program/Program.h"
+#include "windows/Program.h"
 
 namespace {
 
@@ -58,13 +59,13 @@ int main(int argc, char** argv) {
   if (!args.isEmpty() && !args.first().startsWith(QLatin1Char('-'))) {
     const earsight::Command* command = earsight::FindCommand(args.first());
     if (command == nullptr) return Usage(qPrintable(QStringLiteral("unknown command '%1'").arg(args.first())));
-    // Headless: no display is needed, and none is tried, whatever the
-    // environment names (a service may run where none answers).
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Headless: a core application, which loads no display platform and
+    // makes no widget, whatever the environment names (a service may run
+    // where no display answers, or where none is installed).
     earsight::SilenceLibraryMessages();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("earsight"));
-    QApplication::setOrganizationName(QStringLiteral("earsight"));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("earsight"));
+    QCoreApplication::setOrganizationName(QStringLiteral("earsight"));
     return command->run(args.mid(1));
   }
 

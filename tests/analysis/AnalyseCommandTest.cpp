@@ -304,18 +304,15 @@ TEST(AnalyseCommand, StderrHoldsTheCommandsOwnMessagesOnly) {
   }
 
   // With the libraries' messages let through, nothing speaks of sound: none was
-  // opened. The missing runtime folder is told again.
-  QTemporaryDir runtime;
+  // opened. The PNG decoder's own complaint is heard again.
   QProcessEnvironment debug = noServer;
   debug.insert(QStringLiteral("EARSIGHT_DEBUG"), QStringLiteral("1"));
-  debug.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
   const CommandRun birds = Analyse({image, QStringLiteral("--mode"), QStringLiteral("3")}, debug);
   EXPECT_EQ(birds.exitCode, 0);
   EXPECT_EQ(birds.err.toStdString(), "");
-  debug.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-  const CommandRun told = Analyse({image}, debug);
-  EXPECT_EQ(told.exitCode, 0);
-  EXPECT_TRUE(told.err.contains("XDG_RUNTIME_DIR")) << told.err.toStdString();
+  const CommandRun told = Analyse({corrupt}, debug);
+  EXPECT_EQ(told.exitCode, 2);
+  EXPECT_TRUE(told.err.contains("libpng")) << told.err.toStdString();
 }
 
 struct GoldenCase {

@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -119,6 +123,39 @@ TEST(CommandLine, HeadlessCommandsTryNoDisplay) {
                                         runtime.filePath(QStringLiteral("run.wav"))},
                                        env);
     EXPECT_EQ(ran.status, 0) << (e.platform ? e.platform : "unset") << ": " << ran.err.toStdString();
+  }
+}
+
+// A run is window-free: it starts a core application, so a widget made on its
+// way would abort it ("Must construct a QApplication") and a display platform
+// is never loaded, so none named, one that is not there, or no display at all
+// changes nothing. Twenty bird ticks each play a sweep of seven pulses.
+TEST(CommandLine, ARunOfBirdTicksMakesNoWidgetAndLoadsNoDisplayPlatform) {
+  QTemporaryDir runtime;
+  for (const char* platform : {static_cast<const char*>(nullptr), "no-such-platform", "xcb"}) {
+    SCOPED_TRACE(platform != nullptr ? platform : "QT_QPA_PLATFORM unset");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), runtime.filePath(QStringLiteral("no-plugins")));
+    if (platform != nullptr) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(platform));
+    const QString wav = runtime.filePath(QStringLiteral("birds.wav"));
+    const ProcessResult ran = Earsight({QStringLiteral("run"), QStringLiteral("--source"), QStringLiteral("fallback"),
+                                        QStringLiteral("--mode"), QStringLiteral("3"), QStringLiteral("--ticks"),
+                                        QStringLiteral("20"), QStringLiteral("--time-step"), QStringLiteral("20"),
+                                        QStringLiteral("--audio-out"), wav},
+                                       env);
+    ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_FALSE(ran.err.contains(QStringLiteral("QWidget"))) << ran.err.toStdString();
+    int ticks = 0;
+    for (const QString& line : ran.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
+      if (event.value(QStringLiteral("event")).toString() != QStringLiteral("tick")) continue;
+      ++ticks;
+      EXPECT_EQ(event.value(QStringLiteral("birds")).toArray().size(), 7) << line.toStdString();
+    }
+    EXPECT_EQ(ticks, 20);
+    EXPECT_GT(QFileInfo(wav).size(), 44);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "support/ChildTest.h"
 #include "support/Fakes.h"
 #include "support/QStringPrinter.h"

@@ -13,7 +13,7 @@
 
 #include "generator/Playback.h"
 #include "generator/Synthesis.h"
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "support/EventLoop.h"
 #include "support/FakeWaveOutDevice.h"
 #include "support/Fakes.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "settings/SettingsFile.h"
 #include "support/Fakes.h"
 #include "support/TemporarySettings.h"

@@ -15,7 +15,7 @@
 #include "acquisition/BitmapFile.h"
 #include "capture/GstCaptureDriver.h"
 #include "cue/WaveVolumeAccess.h"
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "settings/SettingsFile.h"
 #include "support/EventLoop.h"
 #include "support/FakeWaveOutDevice.h"

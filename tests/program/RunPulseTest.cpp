@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "support/BirdPulses.h"
 #include "support/EventLoop.h"
 #include "support/Fakes.h"

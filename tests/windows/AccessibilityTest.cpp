@@ -11,7 +11,7 @@
 #include <functional>
 #include <utility>
 
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "support/AccessibleTree.h"
 #include "support/Fakes.h"
 #include "widgets/SpinEdit.h"

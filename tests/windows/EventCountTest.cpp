@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "support/EventLoop.h"
 #include "support/Fakes.h"
 #include "support/QStringPrinter.h"

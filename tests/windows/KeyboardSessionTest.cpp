@@ -15,7 +15,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "support/AccessibleTree.h"
 #include "support/EventLoop.h"
 #include "support/FakeWaveOutDevice.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "audio/PacedClockBackend.h"
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "support/Fakes.h"
 #include "windows/Form1.h"
 

@@ -14,7 +14,7 @@
 
 #include "audio/TwoToneSignal.h"
 #include "capture/Cameras.h"
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "settings/SettingsFile.h"
 #include "speech/Announcer.h"
 #include "speech/CueWords.h"

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QValueAxis>
 
-#include "program/Program.h"
+#include "windows/Program.h"
 #include "support/Fakes.h"
 #include "widgets/SpinEdit.h"
 #include "windows/Form1.h"

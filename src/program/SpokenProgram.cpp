@@ -1,26 +1,19 @@
-// The program's keyboard shortcuts, speech, latency figures and camera menu:
-// ways to reach the windows' controls for people who cannot see them.
-#include <QApplication>
+#include "SpokenProgram.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
-#include <QTimer>
-#include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
-#include "Program.h"
+#include "audio/SoundServerBackend.h"
+#include "audio/TwoToneSignal.h"
 #include "capture/Cameras.h"
-#include "cue/WaveVolumeAccess.h"
 #include "keys/KeyHelp.h"
+#include "platform/StderrMessages.h"
 #include "speech/CueWords.h"
 #include "speech/FliteSpeaker.h"
 #include "speech/SpokenMessages.h"
-#include "windows/Accessibility.h"
-#include "windows/Form1.h"
-#include "windows/Form2.h"
-#include "windows/KeyListWindow.h"
-#include "windows/WindowShortcuts.h"
 
 namespace earsight {
 
@@ -32,31 +25,6 @@ constexpr double kSpeechStep = 0.1;  // of the voice's rate (-1..1) and volume
 // The quietest the keys make the voice: they never silence it (speech off does).
 constexpr double kQuietestSpeech = 0.1;
 
-// The keys each window takes, and of those the ones its help says, most used first.
-constexpr KeyAction kMainWindowKeys[] = {
-    KeyAction::Once,         KeyAction::StartStop,  KeyAction::NextMode,       KeyAction::PreviousMode,
-    KeyAction::VolumeUp,     KeyAction::VolumeDown, KeyAction::BalanceLeft,    KeyAction::BalanceRight,
-    KeyAction::Mute,         KeyAction::OpenGenerator, KeyAction::GeneratorPlay, KeyAction::Explain,
-    KeyAction::SpeakLatency, KeyAction::ToggleSpeech, KeyAction::VoiceWithScreenReader, KeyAction::HeadphoneCheck,
-    KeyAction::Help};
-constexpr KeyAction kMainWindowHelp[] = {KeyAction::StartStop, KeyAction::Once,     KeyAction::NextMode,
-                                         KeyAction::PreviousMode, KeyAction::VolumeUp, KeyAction::VolumeDown,
-                                         KeyAction::Mute,      KeyAction::Explain,  KeyAction::OpenGenerator};
-constexpr KeyAction kGeneratorKeys[] = {KeyAction::GeneratorPlay, KeyAction::CloseGenerator, KeyAction::Mute,
-                                        KeyAction::Explain,       KeyAction::SpeakLatency,   KeyAction::ToggleSpeech,
-                                        KeyAction::VoiceWithScreenReader, KeyAction::Help};
-constexpr KeyAction kGeneratorHelp[] = {KeyAction::GeneratorPlay, KeyAction::CloseGenerator, KeyAction::Mute};
-
-// The windows' keys as the shortcut table names them.
-std::vector<KeyText> WindowKeyTexts(std::span<const KeyAction> actions) {
-  std::vector<KeyText> texts;
-  for (const ShortcutEntry& entry : Shortcuts()) {
-    if (std::find(actions.begin(), actions.end(), entry.action) != actions.end())
-      texts.push_back({entry.action, KeysOf(entry.action), QString::fromUtf8(entry.what)});
-  }
-  return texts;
-}
-
 // One key's step, kept on tenths so that steps add up exactly.
 double Stepped(double value, double step, double low, double high) {
   return std::clamp(std::round((value + step) * 10) / 10, low, high);
@@ -64,57 +32,162 @@ double Stepped(double value, double step, double low, double high) {
 
 }  // namespace
 
-void Program::WireAccess(const ProgramOptions&) {
-  if (GstCaptureDriver* driver = captureDriver()) {
-    const auto what = [driver] {
-      return driver->Source().kind == CaptureSource::Kind::Camera ? QStringLiteral("Camera") : QStringLiteral("Source");
-    };
-    QObject::connect(driver, &GstCaptureDriver::sourceLost, form1, [this, what, driver](const QString& why) {
-      // The status line shows the reason as it came; what is heard is said in
-      // words of the program's own.
-      cameraNews_ = QStringLiteral("%1 lost (%2); using the fallback picture.").arg(what(), why);
-      const bool camera = driver->Source().kind == CaptureSource::Kind::Camera;
-      announcer_.Say(SpokenSourceLoss(camera, driver->LastLossCause()), Topic::Error);
-      RefreshSoon();
-    });
-    QObject::connect(driver, &GstCaptureDriver::sourceRecovered, form1, [this, what] {
-      cameraNews_ = QStringLiteral("%1 is back.").arg(what());
-      announcer_.Say(cameraNews_);
-      RefreshSoon();
+SpokenProgram::SpokenProgram(const ProgramOptions& options)
+    : session_([&] {
+        SessionOptions sessionOptions;
+        sessionOptions.messages = options.messages;
+        if (sessionOptions.messages == nullptr) {
+          ownMessages_ = std::make_unique<StderrMessages>();
+          sessionOptions.messages = ownMessages_.get();
+        }
+        sessionOptions.driver = options.driver;
+        if (sessionOptions.driver == nullptr) {
+          ownDriver_ = std::make_unique<GstCaptureDriver>(options.source);
+          sessionOptions.driver = ownDriver_.get();
+        }
+        sessionOptions.audioBackend = options.audioBackend;
+        if (sessionOptions.audioBackend == nullptr) {
+          ownBackend_ = std::make_unique<SoundServerBackend>();
+          sessionOptions.audioBackend = ownBackend_.get();
+        }
+        sessionOptions.snapshotDir = options.snapshotDir;
+        sessionOptions.waveOut = options.waveOut;
+        return std::make_unique<Session>(sessionOptions);
+      }()),
+      panel(session_->panel()),
+      volume(session_->volume()),
+      Timer1(session_->Timer1()),
+      keptSettings(options.profile),
+      profile_(options.profile) {
+  if (options.persistentVolume) {
+    // Like a mixer setting: full on the first run, then as the user left it;
+    // the cues' balances and muting are no setting of the user's.
+    volume.SetWord(options.profileSettings != nullptr ? options.profileSettings->cueVolume
+                                                      : LoadProfile(options.profile).cueVolume);
+    QObject::connect(session_.get(), &Session::userVolumeSet, [this](uint32_t word) {
+      keptSettings.Change([word](Settings& settings) { settings.cueVolume = word; });
     });
   }
+  session_->guard().AfterEvent = [this] {
+    SayCaptionChanges();
+    if (AfterEvent) AfterEvent();
+  };
+  WireSession(options);
+  WireSource();
+}
 
-  const auto act = [this](KeyAction action) { Act(action); };
-  InstallShortcuts(form1, kMainWindowKeys, act);
-  InstallShortcuts(form2, kGeneratorKeys, act);
-  QObject::connect(session_.get(), &Session::snapshotSaved, form1, [this](const QString& path) { newSnapshot_ = path; });
+SpokenProgram::~SpokenProgram() { ShutDown(); }
 
-  auto* menu = new QMenu(form1->CameraButton());
-  menu->setObjectName(QStringLiteral("CameraMenu"));
-  menu->setAccessibleName(QStringLiteral("Cameras"));
-  menu->setAccessibleDescription(QStringLiteral("The cameras there are; the chosen one is checked."));
-  form1->CameraButton()->setMenu(menu);
-  // Filled as it opens: the list is fresh, and start-up does not wait for the
-  // media back end to enumerate devices.
-  QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
-    FillCameraMenu();
-    // The first item takes the keyboard as the menu opens, so that a screen
-    // reader says where the focus went.
-    QTimer::singleShot(0, menu, [menu] {
-      if (menu->isVisible() && menu->activeAction() == nullptr && !menu->actions().isEmpty())
-        menu->setActiveAction(menu->actions().first());
-    });
+void SpokenProgram::ShutDown() {
+  if (std::exchange(shutDown_, true)) return;
+  session_->guard().AfterEvent = nullptr;  // nothing told or shown while it goes
+  headphoneCheck_.reset();
+  // Out of the engine before it goes; nothing is said from here on.
+  announcer_.SetSpeaker(nullptr);
+  ownSpeaker_.reset();
+  errorSignal_.reset();
+  screenReader_.reset();
+  session_->ShutDown();
+  QObject::disconnect(session_.get(), nullptr, nullptr, nullptr);  // its listeners here go first
+  ownDriver_.reset();
+}
+
+void SpokenProgram::WireSession(const ProgramOptions& options) {
+  Session* session = session_.get();
+  QObject::connect(session, &Session::frameGrabbed, [this] { latency.FrameArrived(); });
+  QObject::connect(session, &Session::cueSoundQueued, [this] { latency.CueLeft(); });
+  QObject::connect(session, &Session::cueIssued, [this](const IssuedCue& cue) {
+    if (cue.kind == IssuedCue::Kind::Sweep) lastBands = cue.bands;
   });
-  RefreshViews();
+
+  announcer_.SetSpeaker(options.speaker);
+  errorSignal_ = std::make_unique<TwoToneSignal>(session_->engine());
+  announcer_.SetErrorSignal([this] { errorSignal_->Play(); });
+  announcer_.SetNoVoice([] {
+    std::fputs("earsight: the speech voice could not be loaded (Debian: libflite1, which brings the Flite "
+               "voices); errors sound as two tones instead\n",
+               stderr);
+  });
+  if (options.speech) SpeechOn(false);
+  headphoneCheck_ = std::make_unique<HeadphoneCheck>(*session_, announcer_, [this] {
+    keptSettings.Change([](Settings& settings) { settings.introductionGiven = true; });
+  });
+  // No speech over the pulses, which play on after the sweep returns, and no
+  // pulses over speech: what is said is heard in one piece.
+  QObject::connect(session, &Session::sweepBegan, [this] { announcer_.SweepBegan(); });
+  QObject::connect(session, &Session::sweepPlayedOut, [this] { announcer_.SweepEnded(); });
+  announcer_.SetSweepCut([session] { session->CutSweep(); });
+  session->SetSweepHold([this] { return announcer_.Holding() || ScreenReaderSpeaking(); });
+  announcer_.SetNotice([this](const QString& text) {
+    if (OnNotice) OnNotice(text);
+    HoldForScreenReader(text);
+  });
+  // A screen reader reads the error's message box itself.
+  QObject::connect(session, &Session::errorRaised,
+                   [this](const QString& message) { announcer_.Say(SpokenError(message), Topic::Error, Reach::VoiceOnly); });
+  QObject::connect(session, &Session::soundRecovered, [this] { announcer_.Say(QStringLiteral("Sound is back.")); });
+  QObject::connect(session, &Session::generatorMessageShown, [this](const QString& message) {
+    announcer_.Say(SpokenError(message), Topic::Error, Reach::VoiceOnly);
+  });
+  QObject::connect(session, &Session::stateChanged, [this, said = session->State()](const SessionState& state) mutable {
+    if (state.run != said.run)
+      announcer_.Say(state.run == RunState::Repeating ? QStringLiteral("started") : QStringLiteral("stopped"));
+    // The mode is said when it changes, by list, typing or key.
+    if (state.mode != said.mode) announcer_.Say(ModeWords(ModeIndex(state.mode), panel.ComboBox1.Text()), Topic::Mode);
+    said = state;
+  });
+  QObject::connect(session, &Session::snapshotSaved, [this](const QString& path) { newSnapshot_ = path; });
 }
 
-void Program::RefreshSoon() {
-  // News may come inside a handler, whose end refreshes the views anyway, or
-  // between events, when nothing else would.
-  QTimer::singleShot(0, form1, [this] { RefreshViews(); });
+void SpokenProgram::WireSource() {
+  GstCaptureDriver* driver = captureDriver();
+  if (driver == nullptr) return;
+  const auto what = [driver] {
+    return driver->Source().kind == CaptureSource::Kind::Camera ? QStringLiteral("Camera") : QStringLiteral("Source");
+  };
+  QObject::connect(driver, &GstCaptureDriver::sourceLost, session_.get(), [this, what, driver](const QString& why) {
+    // The status line shows the reason as it came; what is heard is said in
+    // words of the program's own.
+    cameraNews_ = QStringLiteral("%1 lost (%2); using the fallback picture.").arg(what(), why);
+    const bool camera = driver->Source().kind == CaptureSource::Kind::Camera;
+    announcer_.Say(SpokenSourceLoss(camera, driver->LastLossCause()), Topic::Error);
+    News();
+  });
+  QObject::connect(driver, &GstCaptureDriver::sourceRecovered, session_.get(), [this, what] {
+    cameraNews_ = QStringLiteral("%1 is back.").arg(what());
+    announcer_.Say(cameraNews_);
+    News();
+  });
 }
 
-void Program::SpeechOn(bool say) {
+void SpokenProgram::WatchScreenReader() {
+  if (screenReader_) return;
+  screenReader_ = std::make_unique<ScreenReaderWatch>();
+  QObject::connect(screenReader_.get(), &ScreenReaderWatch::activeChanged, screenReader_.get(), [this] { ChooseVoice(); });
+  ChooseVoice();
+}
+
+void SpokenProgram::ChooseVoice() {
+  const bool reader = screenReader_ != nullptr && screenReader_->Active();
+  announcer_.SetVoiceForNotices(!reader || LoadProfile(profile_).voiceWithScreenReader);
+}
+
+void SpokenProgram::HoldForScreenReader(const QString& text) {
+  if (screenReader_ == nullptr || !screenReader_->Active()) return;
+  // About 14 characters a second at a screen reader's usual rate, and a
+  // moment to begin.
+  const auto speaking = std::chrono::milliseconds(300 + 70 * text.size());
+  screenReaderSpeaksUntil_ = std::max(screenReaderSpeaksUntil_, std::chrono::steady_clock::now() + speaking);
+}
+
+QString SpokenProgram::StatusNews() const {
+  QStringList news;
+  if (!cameraNews_.isEmpty()) news << cameraNews_;
+  if (!snapshotNews_.isEmpty()) news << snapshotNews_;
+  return news.join(QLatin1Char(' '));
+}
+
+void SpokenProgram::SpeechOn(bool say) {
   if (announcer_.speaker() == nullptr) {
     ownSpeaker_ = std::make_unique<FliteSpeaker>(session_->engine());
     announcer_.SetSpeaker(ownSpeaker_.get());
@@ -125,60 +198,33 @@ void Program::SpeechOn(bool say) {
   else announcer_.SetEnabledQuietly(true);
 }
 
-void Program::SayUnmuted(bool wasMuted) {
+void SpokenProgram::Say(const QString& text) { announcer_.Say(text); }
+
+void SpokenProgram::SayUnmuted(bool wasMuted) {
   if (wasMuted && !session_->balance().Muted()) announcer_.Say(QStringLiteral("sound on"));
 }
 
-void Program::SayGreeting() {
+void SpokenProgram::Greet() {
   QString mode = ModeWords(ModeIndex(session_->Mode()), panel.ComboBox1.Text());
   if (!mode.isEmpty()) mode[0] = mode[0].toUpper();
   announcer_.Say(QStringLiteral("earsight. %1. %2 says the keys.").arg(mode, SpokenKeyNames(KeysOf(KeyAction::Help))));
 }
 
-QString Program::KeyHelpHere() const {
-  const QWidget* focus = QApplication::focusWidget();
-  const bool generator = focus != nullptr && focus->window() == form2;
-  const std::vector<KeyText> table = WindowKeyTexts(generator ? std::span<const KeyAction>(kGeneratorKeys)
-                                                              : std::span<const KeyAction>(kMainWindowKeys));
-  const QString more = QStringLiteral("%1 again shows all keys.").arg(SpokenKeyNames(KeysOf(KeyAction::Help)));
-  return SpokenKeyHelp(table, DescribeFocus(focus), generator ? std::span<const KeyAction>(kGeneratorHelp)
-                                                             : std::span<const KeyAction>(kMainWindowHelp),
-                       more);
+void SpokenProgram::Help(bool repeated) {
+  if (HelpWords) return announcer_.Say(HelpWords(repeated));
+  if (OnHelp) OnHelp();
 }
 
-QString Program::WholeKeyList() {
-  QStringList lines{QStringLiteral("earsight keys"), QString(), QStringLiteral("In the main window:")};
-  lines << KeyListLines(WindowKeyTexts(kMainWindowKeys));
-  lines << QString() << QStringLiteral("In the sound generator window:");
-  lines << KeyListLines(WindowKeyTexts(kGeneratorKeys));
-  lines << QString() << QStringLiteral("On the focused control:")
-        << QStringLiteral("Tab, Shift+Tab: the next or the previous control")
-        << QStringLiteral("Space, Return: press the focused button or open the camera menu")
-        << QStringLiteral("Up, Down: step a number field, choose an analysis mode, a generator mode or a waveform")
-        << QStringLiteral("Left, Right, Home, End: move the balance")
-        << QStringLiteral("Escape: close this list");
-  return lines.join(QLatin1Char('\n'));
+void SpokenProgram::Button1Click() {
+  const ActionScope scope(announcer_);
+  session_->Button1Click();
 }
 
-void Program::Help(bool repeated) {
-  if (ScreenOffHelp) return announcer_.Say(ScreenOffHelp(repeated));
-  QWidget* focus = QApplication::focusWidget();
-  if (helpJustSaid_ && focus == helpFocus_) {
-    helpJustSaid_ = false;  // closed, the list leaves F1 speaking again
-    if (keyList_ == nullptr) keyList_ = new KeyListWindow(form1);
-    keyList_->ShowList(WholeKeyList(), focus != nullptr ? focus->window() : form1);
-    return;
-  }
-  announcer_.Say(KeyHelpHere());
-  helpJustSaid_ = true;
-  helpFocus_ = focus;
-}
-
-void Program::Button2Click() {
+void SpokenProgram::Button2Click() {
   const ActionScope scope(announcer_);
   // Told also when the Once failed after the snapshot was written.
   struct AfterOnce {
-    Program& program;
+    SpokenProgram& program;
     // What the Once did first, where its picture went after: one text.
     ~AfterOnce() {
       program.SayCaptionChanges();
@@ -188,7 +234,7 @@ void Program::Button2Click() {
   session_->Button2Click();
 }
 
-void Program::SayNewSnapshot() {
+void SpokenProgram::SayNewSnapshot() {
   if (newSnapshot_.isEmpty()) return;
   const QFileInfo file(newSnapshot_);
   newSnapshot_.clear();
@@ -197,12 +243,11 @@ void Program::SayNewSnapshot() {
   announcer_.Say(QStringLiteral("Snapshot saved as %1, in the folder %2.").arg(file.fileName(), folder));
 }
 
-void Program::Act(KeyAction action) {
+void SpokenProgram::Act(KeyAction action) {
   // A key cuts what is being said, as with a screen reader (which stops on a
   // key by itself), and what it does is said as one text.
   const ActionScope scope(announcer_);
   screenReaderSpeaksUntil_ = {};
-  if (action != KeyAction::Help) helpJustSaid_ = false;
   const bool repeated = lastAction_ == action;
   lastAction_ = action;
   // Any key skips the introduction, and then does what it does.
@@ -210,7 +255,7 @@ void Program::Act(KeyAction action) {
   Perform(action, repeated);
 }
 
-void Program::Perform(KeyAction action, bool repeated) {
+void SpokenProgram::Perform(KeyAction action, bool repeated) {
   Session& session = *session_;
   const auto Guarded = [&session](const std::function<void()>& handler) { session.Guarded(handler); };
   switch (action) {
@@ -256,11 +301,12 @@ void Program::Perform(KeyAction action, bool repeated) {
         announcer_.Say(balance.Muted() ? QStringLiteral("muted") : QStringLiteral("sound on"));
       });
     case KeyAction::OpenGenerator:
-      return Guarded([this] { Button3Click(); });
+      if (OnOpenGenerator) Guarded(OnOpenGenerator);
+      return;
     case KeyAction::GeneratorPlay:
       return Guarded([this] { session_->generatorPanel().btnPlayClick(); });
     case KeyAction::CloseGenerator:
-      form2->close();  // the window's own close: its handler runs guarded
+      if (OnCloseGenerator) OnCloseGenerator();  // the window's own close: its handler runs guarded
       return;
     case KeyAction::Explain:
       // A summary first; pressed again, each band.
@@ -292,19 +338,19 @@ void Program::Perform(KeyAction action, bool repeated) {
     case KeyAction::Help:
       return Help(repeated);
     case KeyAction::Quit:
-      form1->close();  // as the window's own close, which quits
+      if (OnQuit) OnQuit();
       return;
   }
 }
 
-void Program::VoiceAsSet(const Settings& settings) {
+void SpokenProgram::VoiceAsSet(const Settings& settings) {
   Speaker* speaker = announcer_.speaker();
   if (speaker == nullptr) return;
   speaker->SetRate(settings.speechRate);
   speaker->SetVolume(settings.speechVolume);
 }
 
-void Program::ChangeVoice(KeyAction action) {
+void SpokenProgram::ChangeVoice(KeyAction action) {
   Settings changed;
   keptSettings.Change([&](Settings& settings) {
     if (action == KeyAction::SpeechSlower || action == KeyAction::SpeechFaster)
@@ -322,11 +368,11 @@ void Program::ChangeVoice(KeyAction action) {
     announcer_.Say(SpeechVolumeWords(changed.speechVolume), Topic::SpeechVolume);
 }
 
-void Program::FirstRunCheck() {
+void SpokenProgram::FirstRunCheck() {
   if (!LoadProfile(profile_).introductionGiven) headphoneCheck_->Start(CheckLength::FirstStart);
 }
 
-void Program::SayCaptionChanges() {
+void SpokenProgram::SayCaptionChanges() {
   // The click, its key or the program's own end of it: said however it came.
   const OnceState once = session_->State().once;
   if (once != saidOnce_)
@@ -347,7 +393,7 @@ void Program::SayCaptionChanges() {
   }
 }
 
-QString Program::ExplainLastCue(bool full) const {
+QString SpokenProgram::ExplainLastCue(bool full) const {
   const AnalysisMode mode = session_->Mode();
   if (mode == AnalysisMode::Birds)
     return full ? BirdWords(lastBands, session_->unit().MaxX) : BirdSummaryWords(lastBands, session_->unit().MaxX);
@@ -355,7 +401,7 @@ QString Program::ExplainLastCue(bool full) const {
   return TramWords(volume.Left(), volume.Right(), panel.ScrollBar1.Position(), panel.ScrollBar1.Max());
 }
 
-void Program::ChooseCamera(int index) {
+void SpokenProgram::ChooseCamera(int index) {
   const QStringList names = CameraNames();
   if (GstCaptureDriver* driver = captureDriver()) {
     CaptureSource source = driver->Source();
@@ -363,34 +409,13 @@ void Program::ChooseCamera(int index) {
     source.camera = QString::number(index);
     driver->SetSource(source);
   }
-  cameraNews_ = QStringLiteral("Camera: %1, from the next acquisition.").arg(names.value(index, QString::number(index)));
-  announcer_.Say(cameraNews_);
-  RefreshViews();
+  TellCameraNews(QStringLiteral("Camera: %1, from the next acquisition.").arg(names.value(index, QString::number(index))));
 }
 
-void Program::FillCameraMenu() {
-  QMenu* menu = form1->CameraButton()->menu();
-  menu->clear();
-  const QStringList names = CameraNames();
-  const GstCaptureDriver* driver = captureDriver();
-  const int current = driver == nullptr ? -1 : FindCamera(driver->Source().camera, names);
-  if (names.isEmpty()) {
-    // Enabled, so that the keyboard reaches it and a screen reader reads it;
-    // choosing it says what to do.
-    QAction* none = menu->addAction(QStringLiteral("No camera found"));
-    QObject::connect(none, &QAction::triggered, menu, [this] {
-      cameraNews_ = QStringLiteral("No camera found. Connect a camera and open the camera menu again.");
-      announcer_.Say(cameraNews_);
-      RefreshViews();
-    });
-    return;
-  }
-  for (int i = 0; i < names.size(); ++i) {
-    QAction* item = menu->addAction(QStringLiteral("%1: %2").arg(i).arg(names[i]));
-    item->setCheckable(true);
-    item->setChecked(i == current);
-    QObject::connect(item, &QAction::triggered, menu, [this, i] { ChooseCamera(i); });
-  }
+void SpokenProgram::TellCameraNews(const QString& news) {
+  cameraNews_ = news;
+  announcer_.Say(cameraNews_);
+  News();
 }
 
 }  // namespace earsight

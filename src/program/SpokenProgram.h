@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -9,7 +8,7 @@
 #include <vector>
 
 #include "HeadphoneCheck.h"
-#include "audio/TwoToneSignal.h"
+#include "capture/CaptureSource.h"
 #include "capture/GstCaptureDriver.h"
 #include "keys/Shortcuts.h"
 #include "session/Session.h"
@@ -18,13 +17,10 @@
 #include "speech/Announcer.h"
 #include "speech/ScreenReaderWatch.h"
 #include "speech/Speaker.h"
-#include "ui/AnalysisPresenter.h"
 
 namespace earsight {
 
-class Form1;
-class Form2;
-class KeyListWindow;
+class TwoToneSignal;
 
 struct ProgramOptions {
   CaptureSource source;
@@ -35,9 +31,9 @@ struct ProgramOptions {
   QString profile = QLatin1String(kDefaultProfile);
   // The profile as its caller read it (and told its warnings); null: read here.
   const Settings* profileSettings = nullptr;
-  // Where messages go; null for message boxes.
+  // Where messages go; null: message boxes in the windows, stderr without them.
   MessageSink* messages = nullptr;
-  // Replaces the capture driver (tests); null for the Qt driver.
+  // Replaces the capture driver (tests); null for the GStreamer driver.
   CaptureDriver* driver = nullptr;
   // Where the sound goes (tests, headless runs); null for the sound server.
   AudioBackend* audioBackend = nullptr;
@@ -49,34 +45,37 @@ struct ProgramOptions {
   Speaker* speaker = nullptr;
 };
 
-// The program as its user meets it: the session, its two windows, speech, the
-// keyboard and the latency figures, each following the session's signals.
-// A test makes a fresh one in one line; headless commands use it without showing it.
-class Program {
+// The program as a listener meets it, with or without windows: the session,
+// the voice that tells what happens, the keys' actions, the profile the keys'
+// changes are kept in and the latency figures. It makes no widget: the
+// windows show it and add what only they have through the hooks below, and
+// `run` drives it alone.
+class SpokenProgram {
  public:
-  explicit Program(const ProgramOptions& options);
-  ~Program();
+  explicit SpokenProgram(const ProgramOptions& options);
+  ~SpokenProgram();
+  // Silences the voice and stops the sound and the capture for good, before
+  // whatever shows the program goes; the destructor does it too.
+  void ShutDown();
 
   Session& session() { return *session_; }
   const Session& session() const { return *session_; }
 
-  // Start-up: the main window shown (which runs FormShow), the generator hidden.
-  void Show();
-  // The main window's handlers: Start/Stop, Once, and the generator's opening.
-  // Each a user's action: what is being said is cut, and what the click
-  // says comes as one text.
-  void Button1Click() {
-    const ActionScope scope(announcer_);
-    session_->Button1Click();
-  }
-  // Once: where its snapshot went is said after it, behind a sweep's pulses.
+  // Start/Stop and Once, each a user's action: what is being said is cut,
+  // and what the click says comes as one text. Once's snapshot is said after it.
+  void Button1Click();
   void Button2Click();
-  void Button3Click();
-
-  // A keyboard shortcut: the same handler as the control it stands for.
+  // A key: the same handler as the control it stands for.
   void Act(KeyAction action);
   // Driver 0 becomes the camera of this index (the camera menu, --camera).
   void ChooseCamera(int index);
+  // News about the cameras: said, and shown in the status line.
+  void TellCameraNews(const QString& news);
+  // At start: the program, its mode and the help key, said once.
+  void Greet();
+  // Said as one announcement of the action under way.
+  void Say(const QString& text);
+
   // The introduction and headphone check, unless the profile says it was
   // given: for the start of screen-off use (the windows do not call it).
   void FirstRunCheck();
@@ -86,44 +85,50 @@ class Program {
   // The explain key's text: the last cue in words.
   // In full: each band of a bird sweep; else in a few seconds.
   QString ExplainLastCue(bool full = true) const;
-  // The help key's text where the keyboard is now (the main window's keys
-  // without a focused control).
-  QString KeyHelpHere() const;
-  // Every key of both windows, as the list window shows it.
-  static QString WholeKeyList();
-  // The list of keys, once the help key was pressed twice; null before.
-  KeyListWindow* keyList() const { return keyList_; }
   // The program's own capture driver; null when options replaced it.
   GstCaptureDriver* captureDriver() { return ownDriver_.get(); }
   // Whether announcements are spoken now (the speech key turns them on and off).
   bool Speaking() const { return announcer_.Enabled(); }
   // Stops what the voice says at once (a key that only silences).
   void Silence() { announcer_.Silence(); }
+  // Follows a screen reader from now on: while one runs, the own voice leaves
+  // the announcements to it unless the profile says otherwise, and no sweep
+  // plays while it reads one. Where there are windows for it to read.
+  void WatchScreenReader();
   // Whether the own voice leaves the announcements to a running screen reader now.
   bool LeavingSpeechToScreenReader() const { return !announcer_.VoiceForNotices(); }
+  // What the status line tells besides the latency: the sources' and the
+  // snapshots' news.
+  QString StatusNews() const;
+  // The tram sound's play state, said when its caption changes, and what the
+  // user's own press of the generator's Play came to; after every guarded
+  // event, and whenever the views are refreshed.
+  void SayCaptionChanges();
 
-  // What the help key says without windows (screen-off use): its own keys,
-  // all of them when pressed twice in a row. Null: the windows' help.
-  std::function<QString(bool all)> ScreenOffHelp;
-
-  // What the main window's closing and the quit key end: the application's
-  // event loop when null.
+  // What only windows have; each null without them.
+  // The help key says this text (its own keys; all when pressed twice in a
+  // row); else OnHelp runs; without either it does nothing.
+  std::function<QString(bool all)> HelpWords;
+  std::function<void()> OnHelp;
+  // What the quit key ends.
   std::function<void()> OnQuit;
+  // The generator's window opened (a guarded event) and closed.
+  std::function<void()> OnOpenGenerator;
+  std::function<void()> OnCloseGenerator;
+  // Each announcement's text, for where a screen reader reads it.
+  std::function<void(const QString& text)> OnNotice;
+  // After each guarded event, and when news came between events.
+  std::function<void()> AfterEvent;
+  std::function<void()> OnNews;
 
  private:
-  // A key that ended muting says so before what it changed.
-  void SayUnmuted(bool wasMuted);
-  void Perform(KeyAction action, bool repeated);
   std::unique_ptr<MessageSink> ownMessages_;
   std::unique_ptr<AudioBackend> ownBackend_;
-  std::unique_ptr<FramePreview> capturePreview_;  // the capture window, over form1
   std::unique_ptr<GstCaptureDriver> ownDriver_;
   std::unique_ptr<Session> session_;
 
  public:
-  Form1* form1 = nullptr;
-  Form2* form2 = nullptr;
-  // The session's controls and output volume, as the windows show them.
+  // The session's controls and output volume.
   MainPanel& panel;
   WaveVolume& volume;
   QtIntervalTimer& Timer1;
@@ -134,16 +139,11 @@ class Program {
 
  private:
   void WireSession(const ProgramOptions& options);
-  void WireAccess(const ProgramOptions& options);
-  void RefreshViews();
-  void RefreshSoon();
-  // The tram sound's play state, said when its caption changes, and what the
-  // user's own press of the generator's Play came to.
-  void SayCaptionChanges();
-  void FillCameraMenu();
-  // At start: the program, its mode and the help key, said once.
-  void SayGreeting();
+  void WireSource();
+  void Perform(KeyAction action, bool repeated);
   void Help(bool repeated);
+  // A key that ended muting says so before what it changed.
+  void SayUnmuted(bool wasMuted);
   // Where the last Once's snapshot went, told once the Once is over.
   void SayNewSnapshot();
   // On at start-up without saying so (the greeting is the first word); by key, said.
@@ -158,24 +158,23 @@ class Program {
   // A key of the voice's rate or volume: the profile keeps the new value.
   void ChangeVoice(KeyAction action);
   void VoiceAsSet(const Settings& settings);
+  void News() {
+    if (OnNews) OnNews();
+  }
 
-  std::unique_ptr<AnalysisPresenter> presenter_;
   std::unique_ptr<Speaker> ownSpeaker_;
   std::unique_ptr<TwoToneSignal> errorSignal_;  // errors, when there is no voice
   std::unique_ptr<HeadphoneCheck> headphoneCheck_;
   QString profile_;  // the settings in use
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line
-  std::unique_ptr<ScreenReaderWatch> screenReader_;  // while the windows are shown
+  std::unique_ptr<ScreenReaderWatch> screenReader_;
   std::chrono::steady_clock::time_point screenReaderSpeaksUntil_{};
   std::optional<KeyAction> lastAction_;  // the explain key says more the second time
   OnceState saidOnce_ = OnceState::Ready;  // the tram sound's state as last said
   QString snapshotNews_;  // the last snapshot, in the status line
   QString newSnapshot_;   // saved by the Once under way, not told yet
-  KeyListWindow* keyList_ = nullptr;  // a window of form1's, made when first asked for
-  // The help key spoke last and the focus stayed: pressed again, it shows the whole list.
-  bool helpJustSaid_ = false;
-  QPointer<QWidget> helpFocus_;
+  bool shutDown_ = false;
 };
 
 }  // namespace earsight
