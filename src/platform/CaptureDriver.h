@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QTimer>
+#include <functional>
 #include <optional>
 
 namespace earsight {
@@ -27,6 +29,17 @@ class CaptureDriver {
   // How old the grabbed frame was when Grab took it, in ms since it reached
   // the program; none when the driver cannot tell.
   virtual std::optional<double> GrabbedFrameAgeMs() const { return std::nullopt; }
+
+  // Whether a Grab now would first wait for the source's first frame: a
+  // connection just begun that has not delivered one. The caller then asks
+  // AwaitFirstFrame and grabs when told, serving its events meanwhile.
+  virtual bool GrabWouldWait() const { return false; }
+  // Calls ready once, from the event loop (never inside this call), when the
+  // first frame has arrived or the wait for it has ended: the source failed or
+  // its time ran out. A Grab then waits for nothing. A later call replaces
+  // ready, and a Disconnect drops it uncalled. A driver that never waits has
+  // nothing to wait for.
+  virtual void AwaitFirstFrame(std::function<void()> ready) { QTimer::singleShot(0, std::move(ready)); }
 };
 
 }  // namespace earsight
