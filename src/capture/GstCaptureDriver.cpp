@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QEventLoop>
 #include <QFile>
 #include <algorithm>
 #include <atomic>
@@ -320,6 +319,8 @@ GstCaptureDriver::GstCaptureDriver(CaptureSource source)
     if (state_ == SourceState::Lost) retryTimer_.start(stream_ ? staleFrameMs : retryPauseMs);
   });
   connect(&previewTimer_, &QTimer::timeout, this, &GstCaptureDriver::ShowPreview);
+  firstFrameTimer_.setSingleShot(true);
+  connect(&firstFrameTimer_, &QTimer::timeout, this, &GstCaptureDriver::EndFirstFrameWait);
 }
 
 GstCaptureDriver::~GstCaptureDriver() {
@@ -345,7 +346,7 @@ void GstCaptureDriver::Connect(int driver) {
   state_ = SourceState::Starting;
   lossTold_ = false;
   videoLoops_ = false;
-  firstGrabDone_ = false;
+  firstFrameWaitOver_ = false;
   previewed_ = 0;
   StartStream();
   previewTimer_.start(kPreviewIntervalMs);
@@ -354,6 +355,8 @@ void GstCaptureDriver::Connect(int driver) {
 void GstCaptureDriver::Disconnect() {
   retryTimer_.stop();
   previewTimer_.stop();
+  firstFrameTimer_.stop();
+  firstFrameReady_ = nullptr;
   StopStream();
   state_ = SourceState::Disconnected;
   grabbed_ = QImage();
@@ -497,9 +500,10 @@ void GstCaptureDriver::OnFirstFrame(uint64_t stream) {
     if (std::exchange(lossTold_, false)) {
       if (lossCause_ == LossCause::Ended && source_.kind == CaptureSource::Kind::Media) videoLoops_ = true;
       emit sourceRecovered();
+      if (OnSourceRecovered) OnSourceRecovered();
     }
   }
-  if (firstFrameWait_ != nullptr) firstFrameWait_->quit();
+  EndFirstFrameWait();
 }
 
 void GstCaptureDriver::OnStreamError(uint64_t stream, const QString& why) {
@@ -523,7 +527,7 @@ void GstCaptureDriver::Lose(LossCause cause, const QString& why, bool retry) {
   const bool trying = state_ == SourceState::Lost;
   state_ = retry ? SourceState::Lost : SourceState::Ended;
   StopStream();
-  if (firstFrameWait_ != nullptr) firstFrameWait_->quit();
+  EndFirstFrameWait();
   if (retry) RetryLater();
   else retryTimer_.stop();
   // A video whose end was told, and that came back, loops from then on
@@ -531,6 +535,7 @@ void GstCaptureDriver::Lose(LossCause cause, const QString& why, bool retry) {
   if (trying || (cause == LossCause::Ended && videoLoops_) || std::exchange(lossTold_, true)) return;
   lossCause_ = cause;
   emit sourceLost(why);
+  if (OnSourceLost) OnSourceLost({why, cause, source_.kind == CaptureSource::Kind::Camera});
 }
 
 void GstCaptureDriver::RetryLater() { retryTimer_.start(retryPauseMs); }
@@ -547,16 +552,28 @@ void GstCaptureDriver::CheckStale() {
     Lose(LossCause::NoPicture, QStringLiteral("no picture for %1 s").arg(staleFrameMs / 1000.0), true);
 }
 
-void GstCaptureDriver::WaitForFirstFrame() {
-  if (FramesArrived() > 0) return;
-  QEventLoop loop;
-  QTimer timeout;
-  timeout.setSingleShot(true);
-  connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-  timeout.start(firstFrameTimeoutMs);
-  firstFrameWait_ = &loop;
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  firstFrameWait_ = nullptr;
+bool GstCaptureDriver::GrabWouldWait() const {
+  return state_ == SourceState::Starting && !firstFrameWaitOver_ && FramesArrived() == 0;
+}
+
+void GstCaptureDriver::AwaitFirstFrame(std::function<void()> ready) {
+  firstFrameReady_ = std::move(ready);
+  ++firstFrameWaits_;
+  if (!GrabWouldWait()) return EndFirstFrameWait();
+  firstFrameTimer_.start(firstFrameTimeoutMs);
+}
+
+void GstCaptureDriver::EndFirstFrameWait() {
+  firstFrameTimer_.stop();
+  if (!firstFrameReady_) return;
+  firstFrameWaitOver_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this, wait = firstFrameWaits_] {
+        if (wait != firstFrameWaits_ || !firstFrameReady_) return;
+        std::exchange(firstFrameReady_, nullptr)();
+      },
+      Qt::QueuedConnection);
 }
 
 bool GstCaptureDriver::TakeNewest(QImage& image, uint64_t& number, Clock::time_point& arrived) {
@@ -577,8 +594,8 @@ bool GstCaptureDriver::TakeNewest(QImage& image, uint64_t& number, Clock::time_p
 int GstCaptureDriver::Grab() {
   grabbedAgeMs_.reset();
   if (state_ == SourceState::Disconnected || state_ == SourceState::Ended) return 0;
-  // Only a connection's first grab waits, and only for a frame that has not come yet.
-  if (state_ == SourceState::Starting && !std::exchange(firstGrabDone_, true)) WaitForFirstFrame();
+  // A connection's later grabs have had their chance to wait (GrabWouldWait).
+  firstFrameWaitOver_ = true;
   // A frame whose arrival has not been handled yet counts already.
   if (stream_ && state_ != SourceState::Live && FramesArrived() > 0) OnFirstFrame(stream_->id);
   CheckStale();

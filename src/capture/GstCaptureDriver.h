@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,14 +14,13 @@
 #include "platform/CaptureDriver.h"
 #include "platform/FramePreview.h"
 
-class QEventLoop;
-
 namespace earsight {
 
 // Capture driver over GStreamer. Each connection runs one pipeline (see
 // SourcePipeline) whose appsink keeps only the newest frame, already 352 x 288;
-// a grab takes that frame, and waits only when the connection has never had
-// one. A source of any kind that fails, ends or goes quiet is told once
+// a grab takes that frame. Only a connection's first grab may have to wait for
+// its first frame; the caller is told when that frame came (AwaitFirstFrame),
+// and a grab itself never waits. A source of any kind that fails, ends or goes quiet is told once
 // (sourceLost); the grabs then return 0, so the caller falls back to its file.
 // It is tried again after a short pause, each try given staleFrameMs to bring
 // its first frame, and told again when its frames come back (sourceRecovered):
@@ -42,15 +42,8 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
     Ended,     // a source that can never work, or no camera at all
   };
 
-  // Why a source was lost, as told last: for words of the program's own,
-  // since the reason sourceLost carries may be the library's.
-  enum class LossCause {
-    Ended,      // the stream, video or pipeline came to its end
-    NoPicture,  // nothing came for staleFrameMs
-    Failed,     // the source reported an error
-    NotFound,   // the named camera is not there
-    CannotWork, // a pipeline that cannot be made, or no GStreamer
-  };
+  // Why a source was lost, as told last (NoPicture: nothing came for staleFrameMs).
+  using LossCause = SourceLossCause;
 
   explicit GstCaptureDriver(CaptureSource source);
   ~GstCaptureDriver() override;
@@ -63,6 +56,8 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   int Copy() override;
   bool TakeFrame(QImage& frame) override;
   std::optional<double> GrabbedFrameAgeMs() const override { return grabbedAgeMs_; }
+  bool GrabWouldWait() const override;
+  void AwaitFirstFrame(std::function<void()> ready) override;
 
   // Where the live frames are shown between CreateWindow and DestroyWindow;
   // none (headless) shows them nowhere.
@@ -77,7 +72,7 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   uint64_t FramesArrived() const;
   uint64_t GrabbedFrameNumber() const { return grabbedNumber_; }
 
-  // How long a grab waits for the first frame after connecting.
+  // How long AwaitFirstFrame waits for the first frame.
   int firstFrameTimeoutMs = 3000;
   // A source that has sent nothing for this long counts as gone; a try to
   // bring one back has as long to bring its first frame.
@@ -117,7 +112,9 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   void Lose(LossCause cause, const QString& why, bool retry);
   void RetryLater();
   void CheckStale();
-  void WaitForFirstFrame();
+  // Tells the one waiting for the first frame, from the event loop: what it
+  // then does may reconnect, which must not happen inside the news or the loss.
+  void EndFirstFrameWait();
   // Takes the newest frame the pipeline delivered: its picture, number and arrival.
   bool TakeNewest(QImage& image, uint64_t& number, std::chrono::steady_clock::time_point& arrived);
   void ShowPreview();
@@ -133,9 +130,15 @@ class GstCaptureDriver : public QObject, public CaptureDriver {
   bool lossTold_ = false;
   bool videoLoops_ = false;  // the video's end was told and it played again
   LossCause lossCause_ = LossCause::Failed;
-  bool firstGrabDone_ = false;
-  // Set while a grab waits for the first frame, so that a failing source ends the wait.
-  QEventLoop* firstFrameWait_ = nullptr;
+  // The connection's one wait for its first frame is over: a wait ended, or
+  // a grab was made without one.
+  bool firstFrameWaitOver_ = false;
+  // Who waits for the connection's first frame, until it comes, the source
+  // fails or firstFrameTimer_ runs out; each wait numbered, so that a call
+  // already posted for an earlier one tells no later one.
+  std::function<void()> firstFrameReady_;
+  uint64_t firstFrameWaits_ = 0;
+  QTimer firstFrameTimer_;
   std::chrono::steady_clock::time_point streamStarted_;
   QTimer retryTimer_;
   QTimer previewTimer_;

@@ -344,24 +344,29 @@ class Run {
     QObject::connect(&session_, &Session::soundRecovered, &loop_, [this] { SoundRecovered(); });
     QObject::connect(&session_, &Session::stateChanged, &loop_, [this] { TellStatus(); });
     QObject::connect(&session_, &Session::tickDone, &loop_, [this] { Ticked(); });
+    QObject::connect(&session_, &Session::clickDone, &loop_, [this] {
+      const char* event = std::exchange(awaitedClick_, nullptr);
+      if (event == nullptr) return;
+      if (!error_.isNull()) failed_ = true;
+      Report(event, 0, Line::Analysis);
+      Forget();
+    });
     signals_.OnInterrupt = [this] { loop_.quit(); };
     program.OnQuit = [this] {
       quit_ = true;
       loop_.quit();
     };
     program.HelpWords = ScreenOffHelpWords;
-    if (GstCaptureDriver* driver = program.captureDriver()) {
-      QObject::connect(driver, &GstCaptureDriver::sourceLost, &loop_, [this](const QString& why) {
-        std::fprintf(stderr, "earsight run: source lost (%s); analysing the fallback frame\n", qPrintable(why));
-        sourceLost_ = true;
-        TellStatus();
-      });
-      QObject::connect(driver, &GstCaptureDriver::sourceRecovered, &loop_, [this] {
-        std::fprintf(stderr, "earsight run: source is back\n");
-        sourceLost_ = false;
-        TellStatus();
-      });
-    }
+    QObject::connect(&session_, &Session::sourceLost, &loop_, [this](const SourceLoss& loss) {
+      std::fprintf(stderr, "earsight run: source lost (%s); analysing the fallback frame\n", qPrintable(loss.why));
+      sourceLost_ = true;
+      TellStatus();
+    });
+    QObject::connect(&session_, &Session::sourceRecovered, &loop_, [this] {
+      std::fprintf(stderr, "earsight run: source is back\n");
+      sourceLost_ = false;
+      TellStatus();
+    });
   }
 
   ~Run() {
@@ -470,6 +475,12 @@ class Run {
       Forget();
     }
     program_.Act(action);
+    if (kind == Line::Analysis && session_.HandlerWaiting()) {
+      // The click waits for its source's first frame: its line is written
+      // when it has ended (clickDone), with what it did.
+      awaitedClick_ = event;
+      return;
+    }
     if (!error_.isNull()) failed_ = true;
     // A mode the user chose is kept for the next run; one the command line gave is not.
     if (const int mode = ModeIndex(session_.Mode()); mode != ModeIndex(before.mode) && mode >= 0)
@@ -556,6 +567,10 @@ class Run {
     Forget();
     // The guard reports errors through errorRaised; its result says the same.
     if (!session_.Guarded(handler)) failed_ = true;
+    // A click whose source has not brought its first frame goes on when it
+    // comes: its line tells what it did once it has ended, with its error.
+    WaitUntil([this] { return !session_.HandlerWaiting(); }, -1);
+    if (!error_.isNull()) failed_ = true;
     if (report) Report(event, tick);
     Forget();
   }
@@ -684,6 +699,7 @@ class Run {
   bool sourceLost_ = false;
   QString unreportedFailure_;
   int ticks_ = 0;
+  const char* awaitedClick_ = nullptr;  // a key's click that waits for its source's first frame
   long long figures_ = 0;  // latency figures before the reported event
 };
 

@@ -80,6 +80,7 @@ SpokenProgram::~SpokenProgram() { ShutDown(); }
 
 void SpokenProgram::ShutDown() {
   if (std::exchange(shutDown_, true)) return;
+  resumedOnce_.reset();
   session_->guard().AfterEvent = nullptr;  // nothing told or shown while it goes
   headphoneCheck_.reset();
   // Out of the engine before it goes; nothing is said from here on.
@@ -137,24 +138,33 @@ void SpokenProgram::WireSession(const ProgramOptions& options) {
     said = state;
   });
   QObject::connect(session, &Session::snapshotSaved, [this](const QString& path) { newSnapshot_ = path; });
+  // A Once whose source had not brought its first frame ends after its click
+  // returned: what it goes on to do is the user's action still, so its words
+  // are one text that waits for its sweep, and where its picture went is told
+  // as it ends.
+  QObject::connect(session, &Session::clickResumed, [this] {
+    if (onceWaited_) resumedOnce_.emplace(announcer_);
+  });
+  QObject::connect(session, &Session::clickDone, [this] {
+    if (!std::exchange(onceWaited_, false)) return;
+    SayCaptionChanges();
+    SayNewSnapshot();
+    resumedOnce_.reset();
+  });
 }
 
 void SpokenProgram::WireSource() {
-  GstCaptureDriver* driver = captureDriver();
-  if (driver == nullptr) return;
-  const auto what = [driver] {
-    return driver->Source().kind == CaptureSource::Kind::Camera ? QStringLiteral("Camera") : QStringLiteral("Source");
-  };
-  QObject::connect(driver, &GstCaptureDriver::sourceLost, session_.get(), [this, what, driver](const QString& why) {
+  const auto what = [](bool camera) { return camera ? QStringLiteral("Camera") : QStringLiteral("Source"); };
+  QObject::connect(session_.get(), &Session::sourceLost, [this, what](const SourceLoss& loss) {
     // The status line shows the reason as it came; what is heard is said in
     // words of the program's own.
-    cameraNews_ = QStringLiteral("%1 lost (%2); using the fallback picture.").arg(what(), why);
-    const bool camera = driver->Source().kind == CaptureSource::Kind::Camera;
-    announcer_.Say(SpokenSourceLoss(camera, driver->LastLossCause()), Topic::Error);
+    lostCamera_ = loss.camera;
+    cameraNews_ = QStringLiteral("%1 lost (%2); using the fallback picture.").arg(what(loss.camera), loss.why);
+    announcer_.Say(SpokenSourceLoss(loss.camera, loss.cause), Topic::Error);
     News();
   });
-  QObject::connect(driver, &GstCaptureDriver::sourceRecovered, session_.get(), [this, what] {
-    cameraNews_ = QStringLiteral("%1 is back.").arg(what());
+  QObject::connect(session_.get(), &Session::sourceRecovered, [this, what] {
+    cameraNews_ = QStringLiteral("%1 is back.").arg(what(lostCamera_));
     announcer_.Say(cameraNews_);
     News();
   });
@@ -232,6 +242,7 @@ void SpokenProgram::Button2Click() {
     }
   } after{*this};
   session_->Button2Click();
+  onceWaited_ = session_->HandlerWaiting();
 }
 
 void SpokenProgram::SayNewSnapshot() {
@@ -374,11 +385,15 @@ void SpokenProgram::FirstRunCheck() {
 
 void SpokenProgram::SayCaptionChanges() {
   // The click, its key or the program's own end of it: said however it came.
+  // While a click waits for its source's first frame its caption is in flux
+  // (a bird mode's Once shows Stop until its sweep is done): what it came to
+  // is said when it has ended.
   const OnceState once = session_->State().once;
-  if (once != saidOnce_)
+  if (once != saidOnce_ && !session_->HandlerWaiting()) {
     announcer_.Say(once == OnceState::Playing ? QStringLiteral("tram sound playing, %1 stops it").arg(KeysOf(KeyAction::Once))
                                               : QStringLiteral("tram sound stopped"));
-  saidOnce_ = once;
+    saidOnce_ = once;
+  }
   // The generator: only what the user's press or close came to. A bird sweep
   // starts and stops it for every band, which no one wants to hear.
   switch (session_->playback().TakeNews()) {

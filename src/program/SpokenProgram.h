@@ -168,12 +168,15 @@ class SpokenProgram {
   QString profile_;  // the settings in use
   Announcer announcer_{nullptr, false};
   QString cameraNews_;  // shown in the status line
+  bool lostCamera_ = false;  // the source lost last was a camera
   std::unique_ptr<ScreenReaderWatch> screenReader_;
   std::chrono::steady_clock::time_point screenReaderSpeaksUntil_{};
   std::optional<KeyAction> lastAction_;  // the explain key says more the second time
   OnceState saidOnce_ = OnceState::Ready;  // the tram sound's state as last said
   QString snapshotNews_;  // the last snapshot, in the status line
   QString newSnapshot_;   // saved by the Once under way, not told yet
+  bool onceWaited_ = false;  // the last Once waits for its source's first frame
+  std::optional<ActionScope> resumedOnce_;  // while it goes on
   bool shutDown_ = false;
 };
 

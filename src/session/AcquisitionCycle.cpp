@@ -2,23 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace earsight {
-
-namespace {
-
-// Marks the cycle busy for the length of one handler, so that a tick falling due
-// while a grab waits for its first frame is dropped instead of running inside it.
-class BusyScope {
- public:
-  explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-  ~BusyScope() { busy_ = false; }
-
- private:
-  bool& busy_;
-};
-
-}  // namespace
 
 AcquisitionCycle::AcquisitionCycle(MainPanel& panel, Unit1State& unit, CaptureDriver& driver,
                                    IntervalTimer& timer1, AcquisitionSteps& steps, SessionState& state)
@@ -54,18 +40,63 @@ void AcquisitionCycle::SetOnce(OnceState once) {
   panel_.Button2.SetCaption(Button2Caption(once));
 }
 
+bool AcquisitionCycle::WaitsForFirstFrame(Waiting handler) {
+  if (!unit_.CaptureWnd || !driver_.GrabWouldWait()) return false;
+  waiting_ = handler;
+  driver_.AwaitFirstFrame([self = std::weak_ptr<AcquisitionCycle*>(self_)] {
+    const std::shared_ptr<AcquisitionCycle*> cycle = self.lock();
+    if (!cycle) return;
+    if ((*cycle)->OnReady) (*cycle)->OnReady();
+    else (*cycle)->Resume();
+  });
+  return true;
+}
+
+void AcquisitionCycle::Resume() {
+  switch (std::exchange(waiting_, Waiting::None)) {
+    case Waiting::None: return;
+    case Waiting::Start: return StartFromGrab();
+    case Waiting::Once: return OnceFromGrab();
+    case Waiting::Tick: return TickFromGrab();
+  }
+}
+
+void AcquisitionCycle::CancelWaiting() {
+  // A Once that never grabbed gives back its own capture window, as its end would.
+  if (waiting_ == Waiting::Once) {
+    if (!onceShared_) CloseCaptureWindow();
+    SetOnce(OnceState::Ready);
+  }
+  waiting_ = Waiting::None;
+  queued_.reset();
+}
+
+void AcquisitionCycle::Abandon() {
+  waiting_ = Waiting::None;
+  queued_.reset();
+}
+
+void AcquisitionCycle::Queue(Click click) {
+  if (!queued_) queued_ = click;
+}
+
+std::optional<AcquisitionCycle::Click> AcquisitionCycle::TakeQueuedClick() {
+  if (Busy()) return std::nullopt;
+  return std::exchange(queued_, std::nullopt);
+}
+
 void AcquisitionCycle::Button1Click() {
-  BusyScope busy(busy_);
+  if (Busy()) {
+    if (state_.run != RunState::Repeating) return Queue(Click::StartStop);
+    CancelWaiting();  // the Stop below ends the run the waiting handler was part of
+  }
   if (state_.run == RunState::Idle) {
     if (!unit_.CaptureWnd) OpenCaptureWindow();
     if (unit_.CaptureWnd) {
       SetRun(RunState::Repeating);
       timer1_.SetEnabled(true);
     }
-    steps_.GrabFrame();
-    steps_.LoadPixels();
-    // A run's tram sound lasts as long as the run; a click that began none plays it once.
-    steps_.PrepareCue(state_.run == RunState::Repeating ? CueLength::WholeRun : CueLength::Once);
+    if (!WaitsForFirstFrame(Waiting::Start)) StartFromGrab();
     return;
   }
   SetRun(RunState::Idle);
@@ -74,16 +105,29 @@ void AcquisitionCycle::Button1Click() {
   CloseCaptureWindow();
 }
 
+void AcquisitionCycle::StartFromGrab() {
+  steps_.GrabFrame();
+  steps_.LoadPixels();
+  // A run's tram sound lasts as long as the run; a click that began none plays it once.
+  steps_.PrepareCue(state_.run == RunState::Repeating ? CueLength::WholeRun : CueLength::Once);
+}
+
 void AcquisitionCycle::Button2Click() {
-  BusyScope busy(busy_);
+  if (Busy() && state_.once != OnceState::Playing) return Queue(Click::OnceStop);
   if (state_.once == OnceState::Playing) {
+    if (waiting_ == Waiting::Once) CancelWaiting();
     if (TramMode()) steps_.StopTramSound();
     SetOnce(OnceState::Ready);
     return;
   }
   // A repeating run's capture window is shared, and left connected for its ticks.
-  const bool shared = state_.run == RunState::Repeating && unit_.CaptureWnd;
-  if (shared || OpenCaptureWindow()) SetOnce(OnceState::Playing);
+  onceShared_ = state_.run == RunState::Repeating && unit_.CaptureWnd;
+  if (onceShared_ || OpenCaptureWindow()) SetOnce(OnceState::Playing);
+  if (!WaitsForFirstFrame(Waiting::Once)) OnceFromGrab();
+}
+
+void AcquisitionCycle::OnceFromGrab() {
+  const bool shared = onceShared_;
   try {
     steps_.GrabFrame();
     steps_.SaveSnapshot();
@@ -100,10 +144,13 @@ void AcquisitionCycle::Button2Click() {
 }
 
 void AcquisitionCycle::Timer1Timer() {
-  if (busy_) return;
-  BusyScope busy(busy_);
+  if (Busy()) return;
   const uint32_t interval = IntervalFor(panel_.DDSpinEdit2.Value());
   if (interval != timer1_.Interval()) timer1_.SetInterval(interval);
+  if (!WaitsForFirstFrame(Waiting::Tick)) TickFromGrab();
+}
+
+void AcquisitionCycle::TickFromGrab() {
   steps_.GrabFrame();
   steps_.LoadPixels();
   steps_.AnalyseFrame();

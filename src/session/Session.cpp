@@ -28,8 +28,11 @@ Session::Session(const SessionOptions& options, QObject* parent)
   timer1_.OnTimer = [this] {
     if (cycle_.Busy()) return;  // the cycle would drop it: no tick
     guard_.Run([this] { Timer1Timer(); });
-    emit tickDone();
+    if (!waitingEvent_) emit tickDone();  // else when its rest has run
   };
+  cycle_.OnReady = [this] { ResumeWaitingEvent(); };
+  driver_.OnSourceLost = [this](const SourceLoss& loss) { emit sourceLost(loss); };
+  driver_.OnSourceRecovered = [this] { emit sourceRecovered(); };
 
   engine_ = std::make_unique<AudioEngine>(*options.audioBackend, &volume_);
   generatorVoice_ = std::make_unique<GeneratorVoice>(*engine_);
@@ -76,11 +79,17 @@ Session::~Session() { ShutDown(); }
 
 void Session::ShutDown() {
   timer1_.SetEnabled(false);
+  // A click or tick that waits for its first frame never goes on: the sound it would steer is going.
+  cycle_.Abandon();
+  waitingEvent_.reset();
+  clickKept_ = false;
   pulsesWatch_.stop();
   soundWatch_.stop();
   volume_.OnWritten = nullptr;  // no listener hears the end
   balance_.OnUserVolume = nullptr;
   guard_.OnError = nullptr;
+  driver_.OnSourceLost = nullptr;  // the driver may outlive the session
+  driver_.OnSourceRecovered = nullptr;
   birds_.reset();
   playback_.reset();  // FormDestroy: a running worker is stopped and waited for
   cue_.reset();
@@ -107,8 +116,7 @@ void Session::SetMode(AnalysisMode mode) {
   });
 }
 
-void Session::Changing(const std::function<void()>& handler) {
-  const SessionState before = state_;
+void Session::Changing(const SessionState& before, const std::function<void()>& handler) {
   try {
     handler();
   } catch (...) {
@@ -116,6 +124,58 @@ void Session::Changing(const std::function<void()>& handler) {
     throw;
   }
   if (state_ != before) emit stateChanged(state_);
+}
+
+SessionState Session::EndStoppedEvent(SessionState before) {
+  if (!waitingEvent_ || cycle_.Busy()) return before;
+  const WaitingEvent stopped = *std::exchange(waitingEvent_, std::nullopt);
+  if (stopped.kind == WaitingEvent::Kind::Tick) emit tickDone();
+  else emit clickDone();
+  if (std::exchange(clickKept_, false)) emit clickDone();
+  return stopped.before;
+}
+
+void Session::Click(const std::function<void()>& handler) {
+  const SessionState before = state_;
+  const bool othersWaiting = waitingEvent_.has_value();
+  const bool keptBefore = cycle_.HasQueuedClick();
+  const auto end = [&] {
+    // A click never both stops a waiting event and begins a wait of its own
+    // (see AcquisitionCycle): one that leaves the cycle waiting, where nothing
+    // waited before, is the one that waits.
+    if (cycle_.Busy() && !othersWaiting) {
+      waitingEvent_ = WaitingEvent{WaitingEvent::Kind::Click, before};
+      return;
+    }
+    if (!keptBefore && cycle_.HasQueuedClick()) {
+      clickKept_ = true;  // it runs, and ends, after the waiting event
+      return;
+    }
+    if (state_ != EndStoppedEvent(before)) emit stateChanged(state_);
+    emit clickDone();
+  };
+  try {
+    handler();
+  } catch (...) {
+    end();
+    throw;
+  }
+  end();
+}
+
+void Session::ResumeWaitingEvent() {
+  if (!cycle_.Busy()) return;  // stopped meanwhile
+  const WaitingEvent event = waitingEvent_.value_or(WaitingEvent{WaitingEvent::Kind::Click, state_});
+  waitingEvent_.reset();
+  if (event.kind == WaitingEvent::Kind::Click) emit clickResumed();
+  guard_.Run([this, &event] { Changing(event.before, [this] { cycle_.Resume(); }); });
+  if (event.kind == WaitingEvent::Kind::Tick) emit tickDone();
+  else emit clickDone();
+  const bool kept = std::exchange(clickKept_, false);
+  if (const std::optional<AcquisitionCycle::Click> click = cycle_.TakeQueuedClick())
+    guard_.Run([this, click] { *click == AcquisitionCycle::Click::StartStop ? Button1Click() : Button2Click(); });
+  else if (kept)
+    emit clickDone();
 }
 
 void Session::FormShow() {
@@ -136,15 +196,19 @@ void Session::FormShow() {
 
 void Session::Button1Click() {
   generatorMessages_.Rearm();
-  Changing([this] { cycle_.Button1Click(); });
+  Click([this] { cycle_.Button1Click(); });
 }
 
 void Session::Button2Click() {
   generatorMessages_.Rearm();
-  Changing([this] { cycle_.Button2Click(); });
+  Click([this] { cycle_.Button2Click(); });
 }
 
-void Session::Timer1Timer() { cycle_.Timer1Timer(); }
+void Session::Timer1Timer() {
+  const SessionState before = state_;
+  cycle_.Timer1Timer();
+  if (cycle_.Busy() && !waitingEvent_) waitingEvent_ = WaitingEvent{WaitingEvent::Kind::Tick, before};
+}
 
 void Session::GrabFrame() {
   emit frameGrabbed();

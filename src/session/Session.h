@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "AcquisitionCycle.h"
@@ -69,11 +70,18 @@ class Session : public QObject, private AcquisitionSteps {
   // session go; the destructor does it too.
   void ShutDown();
 
-  // The specified handlers, each run as one guarded event by its caller.
+  // The main window's handlers, each run as one guarded event by its caller.
+  // A click or tick whose grab would wait for its source's first frame
+  // returns at once, and the rest of its steps run as a guarded event of
+  // their own when the frame came or the wait ended (see AcquisitionCycle).
+  // Either way its stateChanged and its clickDone or tickDone come once, when
+  // it has ended.
   void FormShow();
   void Button1Click();  // Start / Stop
   void Button2Click();  // Once / Stop
   void Timer1Timer();
+  // A click or tick waits for its source's first frame.
+  bool HandlerWaiting() const { return cycle_.Busy(); }
   void GrabFrame() override;
   void SaveSnapshot() override;
   void LoadPixels() override;
@@ -143,6 +151,10 @@ class Session : public QObject, private AcquisitionSteps {
   void soundFailed(const QString& message);
   // The sound output plays again after a breakdown that soundFailed told.
   void soundRecovered();
+  // The capture source was lost: the grabs fall back to the fallback frame
+  // until it is back (sourceRecovered). Once each, as the driver tells them.
+  void sourceLost(const earsight::SourceLoss& loss);
+  void sourceRecovered();
   // The generator could not play ("Ошибка аудиоустройства"): every time, though
   // the user is shown it once per action.
   void generatorMessage(const QString& message);
@@ -154,10 +166,29 @@ class Session : public QObject, private AcquisitionSteps {
   void userVolumeSet(uint32_t word);
   // After each timer tick the cycle ran (not one it dropped as busy), failed or not.
   void tickDone();
+  // After each Start/Stop or Once/Stop click has ended, failed or not.
+  void clickDone();
+  // A click that waited for its source's first frame goes on; its clickDone follows.
+  void clickResumed();
 
  private:
+  // A click or tick of the cycle that waits for its source's first frame:
+  // the state it began from, to tell its change when it ends.
+  struct WaitingEvent {
+    enum class Kind { Click, Tick } kind;
+    SessionState before;
+  };
+  // Runs a click of the cycle, and tells its end unless it waits.
+  void Click(const std::function<void()>& handler);
   // Runs a handler that may change the state, and tells when it did, even if it throws.
-  void Changing(const std::function<void()>& handler);
+  void Changing(const SessionState& before, const std::function<void()>& handler);
+  // What a click ended, it tells with its own end: a waiting event it stopped
+  // is done, as is a click kept for after it, and a state that event changed
+  // is told with the click's.
+  SessionState EndStoppedEvent(SessionState before);
+  // The driver told that the waiting event can go on: its rest, then a click
+  // that came meanwhile, each as an event of its own.
+  void ResumeWaitingEvent();
   void RunSweep(const AnalysisResult& result);
   void WatchPulsesPlayOut();
   void WatchSound();
@@ -194,6 +225,9 @@ class Session : public QObject, private AcquisitionSteps {
   bool soundFailureTold_ = false;
   std::function<bool()> sweepHold_;
   int64_t sweepsSkipped_ = 0;
+  std::optional<WaitingEvent> waitingEvent_;
+  // A click the cycle keeps until the waiting event has ended: its end is told then.
+  bool clickKept_ = false;
 };
 
 }  // namespace earsight

@@ -48,15 +48,15 @@ QString SpokenError(const QString& message) {
   return message;
 }
 
-QString SpokenSourceLoss(bool camera, GstCaptureDriver::LossCause cause) {
+QString SpokenSourceLoss(bool camera, SourceLossCause cause) {
   const QString what = camera ? QStringLiteral("Camera") : QStringLiteral("Source");
   QString happened;
   switch (cause) {
-    case GstCaptureDriver::LossCause::Ended: happened = QStringLiteral("ended"); break;
-    case GstCaptureDriver::LossCause::NoPicture: happened = QStringLiteral("sends no picture"); break;
-    case GstCaptureDriver::LossCause::NotFound: happened = QStringLiteral("not found"); break;
-    case GstCaptureDriver::LossCause::CannotWork: happened = QStringLiteral("cannot work"); break;
-    case GstCaptureDriver::LossCause::Failed: happened = QStringLiteral("lost"); break;
+    case SourceLossCause::Ended: happened = QStringLiteral("ended"); break;
+    case SourceLossCause::NoPicture: happened = QStringLiteral("sends no picture"); break;
+    case SourceLossCause::NotFound: happened = QStringLiteral("not found"); break;
+    case SourceLossCause::CannotWork: happened = QStringLiteral("cannot work"); break;
+    case SourceLossCause::Failed: happened = QStringLiteral("lost"); break;
   }
   return QStringLiteral("%1 %2; using the fallback picture.").arg(what, happened);
 }

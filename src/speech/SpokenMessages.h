@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "capture/GstCaptureDriver.h"
+#include "platform/CaptureDriver.h"
 
 namespace earsight {
 
@@ -15,6 +15,6 @@ namespace earsight {
 // An error a handler raised, a generator's device message or a sound failure.
 QString SpokenError(const QString& message);
 // A lost source: a camera's, or another source's, and what ended it.
-QString SpokenSourceLoss(bool camera, GstCaptureDriver::LossCause cause);
+QString SpokenSourceLoss(bool camera, SourceLossCause cause);
 
 }  // namespace earsight

@@ -32,7 +32,7 @@ TEST(GstCaptureDriver, AGrabTakesTheSourcesPictureAt352By288) {
   Driver d(QStringLiteral("gst:videotestsrc pattern=solid-color foreground-color=0xff3070b0 ! "
                           "video/x-raw,width=640,height=480"));
   d.driver.Connect(0);
-  ASSERT_EQ(d.driver.Grab(), 1) << "the first grab waits for the first frame";
+  ASSERT_EQ(d.GrabWhenReady(), 1) << "the first grab goes on once the first frame came";
   EXPECT_EQ(d.driver.State(), State::Live);
   const QImage frame = Taken(d.driver);
   ASSERT_EQ(frame.size(), QSize(352, 288));
@@ -54,7 +54,7 @@ TEST(GstCaptureDriver, AGrabTakesTheSourcesPictureAt352By288) {
 TEST(GstCaptureDriver, AGrabTakesTheNewestFrame) {
   Driver d(QStringLiteral("gst:videotestsrc is-live=true ! video/x-raw,width=160,height=120,framerate=100/1"));
   d.driver.Connect(0);
-  ASSERT_EQ(d.driver.Grab(), 1);
+  ASSERT_EQ(d.GrabWhenReady(), 1);
   for (int grab = 0; grab < 5; ++grab) {
     const uint64_t taken = d.driver.GrabbedFrameNumber();
     ASSERT_TRUE(SpinUntil([&] { return d.driver.FramesArrived() >= taken + 3; }, kPatienceMs));
@@ -95,7 +95,7 @@ TEST(GstCaptureDriver, ASourceThatFailsIsToldOnceAndGrabsFail) {
     QObject::connect(&watchdog, &QTimer::timeout, [&] { waitOutlivedTheFailure = true; });
     watchdog.start(kPatienceMs);
     d.driver.Connect(0);
-    EXPECT_EQ(d.driver.Grab(), 0);
+    EXPECT_EQ(d.GrabWhenReady(), 0);
     EXPECT_FALSE(waitOutlivedTheFailure);
     EXPECT_EQ(d.driver.Grab(), 0);
     EXPECT_EQ(d.driver.State(), c.state);
@@ -109,6 +109,61 @@ TEST(GstCaptureDriver, ASourceThatFailsIsToldOnceAndGrabsFail) {
     EXPECT_FALSE(d.driver.GrabbedFrameAgeMs().has_value());
     EXPECT_EQ(d.recovered.count(), 0);
   }
+}
+
+// A source whose first frame comes late (a queue holds the frames back for
+// a second and a half), or never: the driver is asked to tell when the grab may
+// go on, and tells from the event loop, never inside the call, once the frame
+// came or the wait ran out; the thread serves its events meanwhile. A grab then
+// takes the frame, or has none to take.
+TEST(GstCaptureDriver, TheFirstFrameIsAwaitedWithoutHoldingTheEvents) {
+  const struct {
+    const char* name;
+    QString source;
+    int timeoutMs;
+    int grab;  // what the grab gives once told
+  } cases[] = {
+      {"late", QStringLiteral("gst:videotestsrc is-live=true ! video/x-raw,framerate=25/1 ! "
+                              "queue min-threshold-time=1500000000 max-size-time=0 max-size-buffers=0 max-size-bytes=0"),
+       kPatienceMs, 1},
+      {"never", QStringLiteral("gst:videotestsrc is-live=true ! video/x-raw,framerate=25/1 ! "
+                               "queue min-threshold-time=3600000000000 max-size-time=0 max-size-buffers=0 max-size-bytes=0"),
+       300, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d(c.source);
+    d.driver.firstFrameTimeoutMs = c.timeoutMs;
+    d.driver.staleFrameMs = kPatienceMs;
+    d.driver.Connect(0);
+    ASSERT_TRUE(d.driver.GrabWouldWait());
+    int told = 0;
+    d.driver.AwaitFirstFrame([&] { ++told; });
+    EXPECT_EQ(told, 0) << "told inside the call";
+    const testing::EventProbe events;
+    ASSERT_TRUE(SpinUntil([&] { return events.AllServed(); }, kPatienceMs));
+    EXPECT_EQ(told, 0) << "told before the frame came or the wait ran out";
+    EXPECT_EQ(d.driver.FramesArrived(), 0u);
+    ASSERT_TRUE(SpinUntil([&] { return told > 0; }, 2 * kPatienceMs));
+    EXPECT_FALSE(d.driver.GrabWouldWait());
+    EXPECT_EQ(d.driver.Grab(), c.grab);
+    testing::Spin(100);
+    EXPECT_EQ(told, 1);
+  }
+}
+
+// A Disconnect drops the wait: the one who waited is never told.
+TEST(GstCaptureDriver, ADisconnectDropsTheWaitForTheFirstFrame) {
+  Driver d(QStringLiteral("gst:videotestsrc is-live=true ! video/x-raw,framerate=25/1"));
+  d.driver.firstFrameTimeoutMs = 200;
+  d.driver.Connect(0);
+  ASSERT_TRUE(d.driver.GrabWouldWait());
+  bool told = false;
+  d.driver.AwaitFirstFrame([&] { told = true; });
+  d.driver.Disconnect();
+  d.driver.Connect(0);
+  testing::Spin(600);
+  EXPECT_FALSE(told);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(GstCaptureDriver, ASourceThatEndsIsToldOnceAndComesBackSoon) {
     SCOPED_TRACE(c.source.toStdString());
     Driver d(c.source);
     d.driver.Connect(0);
-    ASSERT_EQ(d.driver.Grab(), 1);
+    ASSERT_EQ(d.GrabWhenReady(), 1);
     ASSERT_TRUE(SpinUntil([&] { return d.lost.count() > 0; }, kPatienceMs));
     EXPECT_EQ(d.lost[0][0].toString(), c.says);
     EXPECT_EQ(d.driver.Grab(), 0);
@@ -66,7 +66,7 @@ TEST(GstCaptureDriver, AFileThatAppearsIsSeenWithinThreeSeconds) {
   const QString video = dir.filePath(QStringLiteral("later.avi"));
   Driver d(video);
   d.driver.Connect(0);
-  EXPECT_EQ(d.driver.Grab(), 0);
+  EXPECT_EQ(d.GrabWhenReady(), 0);
   ASSERT_EQ(d.lost.count(), 1);
   testing::Spin(2 * GstCaptureDriver::kRetryPauseMs);
   QProcess make;

@@ -29,7 +29,7 @@ TEST(GstCaptureDriver, AStreamThatFreezesIsLostAndComesBack) {
   Driver d(server.Url());
   d.driver.staleFrameMs = 500;
   d.driver.Connect(0);
-  ASSERT_EQ(d.driver.Grab(), 1);
+  ASSERT_EQ(d.GrabWhenReady(), 1);
   EXPECT_EQ(d.driver.Source().kind, CaptureSource::Kind::HttpStream);
   ASSERT_EQ(::kill(static_cast<pid_t>(server.ProcessId()), SIGSTOP), 0);
   EXPECT_TRUE(SpinUntil([&] { return !d.GrabsAFrame(); }, kPatienceMs));

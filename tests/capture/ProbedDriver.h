@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "capture/GstCaptureDriver.h"
+#include "support/EventLoop.h"
 
 namespace earsight::testing {
 
@@ -17,6 +18,17 @@ struct ProbedDriver {
   QSignalSpy lost{&driver, &GstCaptureDriver::sourceLost};
   QSignalSpy recovered{&driver, &GstCaptureDriver::sourceRecovered};
   bool GrabsAFrame() { return driver.Grab() == 1; }
+  // A grab as the acquisition makes it: one that would wait for the first
+  // frame first serves the events until the driver tells that it may go on;
+  // -1 when it never tells.
+  int GrabWhenReady() {
+    if (driver.GrabWouldWait()) {
+      bool ready = false;
+      driver.AwaitFirstFrame([&ready] { ready = true; });
+      if (!SpinUntil([&ready] { return ready; }, kPatienceMs)) return -1;
+    }
+    return driver.Grab();
+  }
 };
 
 }  // namespace earsight::testing

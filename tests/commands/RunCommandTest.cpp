@@ -1348,7 +1348,7 @@ TEST_F(KeyedRun, SpeechIsHeardWholeAndAKeyCutsIt) {
   ASSERT_TRUE(wav.ok);
 
   const auto lostAt = static_cast<size_t>(FramesForMs(static_cast<int64_t>(lost[QLatin1String("ms")].toDouble())));
-  const int64_t told = HeardWhole(wav, SpokenSourceLoss(false, GstCaptureDriver::LossCause::Ended), lostAt - std::min(lostAt, size_t{44100}));
+  const int64_t told = HeardWhole(wav, SpokenSourceLoss(false, SourceLossCause::Ended), lostAt - std::min(lostAt, size_t{44100}));
   EXPECT_GE(told, 0) << "the lost source was not told in one piece";
   const auto offAt = FramesForMs(static_cast<int64_t>(off[QLatin1String("ms")].toDouble()));
   const int64_t speechOff = HeardWhole(wav, QStringLiteral("speech off"), static_cast<size_t>(offAt - FramesForMs(300)));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/Errors.h"
 #include "session/AcquisitionCycle.h"
@@ -34,8 +36,8 @@ class RecordingSteps : public AcquisitionSteps {
   CallLog& log_;
 };
 
-class Cycle : public ::testing::Test {
- protected:
+// The cycle with fakes all round, logging in one list.
+struct CycleRig {
   void SetMode(int mode) { state.mode = ModeFromIndex(mode); }
 
   CallLog log;
@@ -47,6 +49,39 @@ class Cycle : public ::testing::Test {
   SessionState state;
   AcquisitionCycle cycle{panel, *unit, driver, timer, steps, state};
 };
+
+class Cycle : public ::testing::Test, protected CycleRig {};
+
+using Waiting = AcquisitionCycle::Waiting;
+
+// Each handler as it waits for its source's first frame, the log cleared.
+void StartWaits(CycleRig& r) {
+  r.driver.firstFrameLate = true;
+  r.cycle.Button1Click();
+  r.log.calls.clear();
+}
+void OnceWaits(CycleRig& r) {
+  r.driver.firstFrameLate = true;
+  r.cycle.Button2Click();
+  r.log.calls.clear();
+}
+// A run whose source came at once, then connected again (another camera)
+// and not yet delivering.
+void RunReconnectedLate(CycleRig& r) {
+  r.cycle.Button1Click();
+  r.driver.firstFrameLate = true;
+  r.driver.Connect(0);
+}
+void TickWaits(CycleRig& r) {
+  RunReconnectedLate(r);
+  r.cycle.Timer1Timer();
+  r.log.calls.clear();
+}
+void SharedOnceWaits(CycleRig& r) {
+  RunReconnectedLate(r);
+  r.cycle.Button2Click();
+  r.log.calls.clear();
+}
 
 TEST_F(Cycle, StartConnectsEnablesTheTimerThenGrabsReadsAndPreparesWithoutAnalysis) {
   cycle.Button1Click();
@@ -202,6 +237,154 @@ TEST_F(Cycle, CaptionsSetByHandDoNotChangeWhatTheNextClickDoes) {
   EXPECT_EQ(log.calls, (QStringList{"StopTramSound"}));
   EXPECT_EQ(state.once, OnceState::Ready);
   EXPECT_EQ(panel.Button2.Caption(), QStringLiteral("Once"));
+}
+
+// A handler whose grab would wait for the source's first frame returns at
+// once; ticks falling due meanwhile are dropped; and when the driver tells that
+// the frame came, the rest of the handler runs in its order.
+TEST(CycleWaitingForTheFirstFrame, AHandlerStopsShortOfItsGrabAndGoesOnWhenTold) {
+  const struct {
+    const char* name;
+    std::function<void(CycleRig&)> setUp;
+    std::function<void(CycleRig&)> handler;
+    Waiting waiting;
+    QStringList untilTheWait;
+    QStringList afterIt;
+  } cases[] = {
+      {"Start", [](CycleRig&) {}, [](CycleRig& r) { r.cycle.Button1Click(); }, Waiting::Start,
+       {"CreateWindow", "Connect 0", "TimerOn", "AwaitFirstFrame"},
+       {"FirstFrameWaitEnded", "GrabFrame", "LoadPixels", "PrepareCue for the run"}},
+      {"Once", [](CycleRig&) {}, [](CycleRig& r) { r.cycle.Button2Click(); }, Waiting::Once,
+       {"CreateWindow", "Connect 0", "AwaitFirstFrame"},
+       {"FirstFrameWaitEnded", "GrabFrame", "SaveSnapshot", "LoadPixels", "AnalyseFrame", "PrepareCue", "Disconnect",
+        "DestroyWindow"}},
+      {"tick", RunReconnectedLate, [](CycleRig& r) { r.cycle.Timer1Timer(); }, Waiting::Tick,
+       {"Interval 300", "AwaitFirstFrame"}, {"FirstFrameWaitEnded", "GrabFrame", "LoadPixels", "AnalyseFrame"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CycleRig r;
+    r.SetMode(0);
+    c.setUp(r);
+    r.driver.firstFrameLate = true;
+    r.log.calls.clear();
+    c.handler(r);
+    EXPECT_EQ(r.log.calls, c.untilTheWait);
+    EXPECT_EQ(r.cycle.Suspended(), c.waiting);
+    EXPECT_TRUE(r.cycle.Busy());
+    r.cycle.Timer1Timer();
+    r.cycle.Timer1Timer();
+    EXPECT_EQ(r.log.calls, c.untilTheWait) << "a tick due meanwhile runs nothing";
+    r.log.calls.clear();
+    ASSERT_TRUE(r.driver.EndFirstFrameWait());
+    EXPECT_EQ(r.log.calls, c.afterIt);
+    EXPECT_FALSE(r.cycle.Busy());
+    r.cycle.Resume();  // told twice: nothing more
+    EXPECT_EQ(r.log.calls, c.afterIt);
+  }
+}
+
+// A click while a handler waits: a Stop acts at once and ends what it stops,
+// whose rest then never runs; the Stop of a Once that plays acts at once and
+// leaves the waiting handler be; a click that would begin an acquisition is
+// kept for when the waiting handler has ended.
+TEST(CycleWaitingForTheFirstFrame, AClickMeanwhileStopsAtOnceOrWaitsItsTurn) {
+  using Click = AcquisitionCycle::Click;
+  const auto startStop = [](CycleRig& r) { r.cycle.Button1Click(); };
+  const auto onceStop = [](CycleRig& r) { r.cycle.Button2Click(); };
+  const auto onceThenStartWaits = [](CycleRig& r) {
+    r.cycle.Button2Click();  // a tram sound played once, its Stop shown
+    StartWaits(r);
+  };
+  const struct {
+    const char* name;
+    std::function<void(CycleRig&)> wait;
+    std::function<void(CycleRig&)> click;
+    QStringList clickDoes;
+    RunState run;
+    OnceState once;
+    QStringList restWhenTold;  // empty: the waiting handler has ended
+    std::optional<Click> queued;
+  } cases[] = {
+      {"Stop of a waiting Start", StartWaits, startStop, {"StopTramSound", "TimerOff", "Disconnect", "DestroyWindow"},
+       RunState::Idle, OnceState::Ready, {}, std::nullopt},
+      {"Stop of the run while a tick waits", TickWaits, startStop,
+       {"StopTramSound", "TimerOff", "Disconnect", "DestroyWindow"}, RunState::Idle, OnceState::Ready, {}, std::nullopt},
+      {"Stop of a waiting Once", OnceWaits, onceStop, {"Disconnect", "DestroyWindow", "StopTramSound"}, RunState::Idle,
+       OnceState::Ready, {}, std::nullopt},
+      {"Stop of the run while its Once waits", SharedOnceWaits, startStop,
+       {"StopTramSound", "TimerOff", "Disconnect", "DestroyWindow"}, RunState::Idle, OnceState::Ready, {}, std::nullopt},
+      {"Once while a Start waits", StartWaits, onceStop, {}, RunState::Repeating, OnceState::Ready,
+       {"FirstFrameWaitEnded", "GrabFrame", "LoadPixels", "PrepareCue for the run"}, Click::OnceStop},
+      {"Once while a tick waits", TickWaits, onceStop, {}, RunState::Repeating, OnceState::Ready,
+       {"FirstFrameWaitEnded", "GrabFrame", "LoadPixels", "AnalyseFrame"}, Click::OnceStop},
+      {"Start while a Once waits", OnceWaits, startStop, {}, RunState::Idle, OnceState::Playing,
+       {"FirstFrameWaitEnded", "GrabFrame", "SaveSnapshot", "LoadPixels", "AnalyseFrame", "PrepareCue", "Disconnect",
+        "DestroyWindow"},
+       Click::StartStop},
+      {"Stop of a playing Once while a Start waits", onceThenStartWaits, onceStop, {"StopTramSound"},
+       RunState::Repeating, OnceState::Ready, {"FirstFrameWaitEnded", "GrabFrame", "LoadPixels", "PrepareCue for the run"},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CycleRig r;
+    r.SetMode(0);
+    c.wait(r);
+    ASSERT_TRUE(r.cycle.Busy());
+    c.click(r);
+    EXPECT_EQ(r.log.calls, c.clickDoes);
+    EXPECT_EQ(r.state.run, c.run);
+    EXPECT_EQ(r.state.once, c.once);
+    EXPECT_EQ(r.panel.Button1.Caption(), Button1Caption(c.run));
+    EXPECT_EQ(r.panel.Button2.Caption(), Button2Caption(c.once));
+    EXPECT_EQ(r.cycle.Busy(), !c.restWhenTold.isEmpty());
+    EXPECT_EQ(r.cycle.TakeQueuedClick(), std::nullopt) << "given only once the waiting handler has ended";
+    r.log.calls.clear();
+    r.driver.EndFirstFrameWait();
+    r.cycle.Resume();  // a call the driver had posted before the Stop: nothing
+    EXPECT_EQ(r.log.calls, c.restWhenTold);
+    EXPECT_FALSE(r.cycle.Busy());
+    EXPECT_EQ(r.cycle.TakeQueuedClick(), c.queued);
+    EXPECT_EQ(r.cycle.TakeQueuedClick(), std::nullopt) << "given once";
+    EXPECT_EQ(r.driver.windows, r.unit->CaptureWnd ? 1 : 0);
+  }
+}
+
+// A waiting Once that fails after its wait gives back its capture window, as
+// one that never waited does.
+TEST(CycleWaitingForTheFirstFrame, AOnceThatFailsAfterItsWaitStillDisconnects) {
+  CycleRig r;
+  r.SetMode(0);
+  OnceWaits(r);
+  r.steps.failAt = QStringLiteral("LoadPixels");
+  EXPECT_THROW(r.driver.EndFirstFrameWait(), AppError);
+  EXPECT_EQ(r.log.calls, (QStringList{"FirstFrameWaitEnded", "GrabFrame", "SaveSnapshot", "LoadPixels", "Disconnect",
+                                      "DestroyWindow"}));
+  EXPECT_FALSE(r.unit->CaptureWnd);
+  EXPECT_FALSE(r.cycle.Busy());
+}
+
+// A cycle that has gone, or that was abandoned, is not called back: the
+// driver's call reaches none of its steps.
+TEST(CycleWaitingForTheFirstFrame, AGoneOrAbandonedCycleIsNotCalledBack) {
+  CycleRig r;
+  r.driver.firstFrameLate = true;
+  auto gone = std::make_unique<AcquisitionCycle>(r.panel, *r.unit, r.driver, r.timer, r.steps, r.state);
+  gone->Button1Click();
+  gone.reset();
+  r.log.calls.clear();
+  EXPECT_TRUE(r.driver.EndFirstFrameWait());
+  EXPECT_EQ(r.log.calls, QStringList{"FirstFrameWaitEnded"});
+
+  r.driver.Connect(0);
+  r.state = SessionState{};
+  r.unit->CaptureWnd = false;
+  StartWaits(r);
+  r.cycle.Abandon();
+  EXPECT_FALSE(r.cycle.Busy());
+  r.driver.EndFirstFrameWait();
+  EXPECT_EQ(r.log.calls, QStringList{"FirstFrameWaitEnded"});
 }
 
 // The mode list's indices and the mode they select; anything else selects none.

@@ -332,6 +332,7 @@ TEST(Program, AVideoFilePlaysAsTheCamera) {
   Program program(options);
   program.Show();
   program.session().Guarded([&] { program.session().Button2Click(); });
+  ASSERT_TRUE(testing::SpinUntil([&] { return !program.session().HandlerWaiting(); }, 60000));
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   // Scaled to the capture size; light left half and dark right half, unlike the
   // drawn fallback street.
@@ -366,6 +367,7 @@ TEST(Program, AVideoSourceThatCannotBeOpenedFallsBackToTheFile) {
     watchdog.start(60000);
     program.panel.ComboBox1.SetItemIndex(0);
     program.session().Guarded([&] { program.session().Button1Click(); });
+    ASSERT_TRUE(testing::SpinUntil([&] { return !program.session().HandlerWaiting(); }, 60000));
     program.session().Guarded([&] { program.session().Timer1Timer(); });
     EXPECT_FALSE(waitOutlivedTheFailure);
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
@@ -419,6 +421,7 @@ TEST(Program, ALivePipelineIsTheCameraOfTheShownWindow) {
   program.Show();
   program.panel.ComboBox1.SetItemIndex(3);
   QTest::mouseClick(program.form1->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+  ASSERT_TRUE(testing::SpinUntil([&] { return !program.session().HandlerWaiting(); }, 60000));
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   ASSERT_FALSE(program.session().LastGrab().fallback);
   ASSERT_TRUE(program.session().LastGrab().frameAgeMs.has_value());
@@ -458,6 +461,7 @@ TEST(Program, TheBundledDemoVideoPlaysAsTheCamera) {
   program.Show();
   program.panel.ComboBox1.SetItemIndex(0);
   program.session().Guarded([&] { program.session().Button1Click(); });
+  ASSERT_TRUE(testing::SpinUntil([&] { return !program.session().HandlerWaiting(); }, 60000));
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   // The first frame: a dark street with the bright tram entering on the left.
   const auto grey = [&](int x, int y) { return program.session().unit().Pixels[x][y] & 0xFF; };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <vector>
 
+#include "acquisition/BitmapFile.h"
 #include "session/Session.h"
 #include "support/EventLoop.h"
 #include "support/FakeWaveOutDevice.h"
@@ -204,6 +206,149 @@ TEST_F(SessionEvents, ASweepHoldsUntilItsPulsesPlayedAndTellsFrameAndCueInOrder)
   ASSERT_TRUE(Click(&Session::Button2Click));
   // A device of its own says nothing of its pulses: the hold ends with the sweep.
   EXPECT_EQ(order, (QStringList{"grabbed", "analysed", "sweep", "first sample", "cue", "played"}));
+}
+
+// The session on a source whose first frame comes when the test says: what
+// it tells, in order, as one list.
+class SessionWaitingForFrames : public SessionEvents {
+ protected:
+  void SetUp() override {
+    driver.firstFrameLate = true;
+    session.SetMode(AnalysisMode::BrightnessHalves);
+    QObject::connect(&session, &Session::stateChanged, [this](const SessionState& state) {
+      told << QStringLiteral("state %1 %2").arg(Button1Caption(state.run), Button2Caption(state.once));
+    });
+    QObject::connect(&session, &Session::clickDone, [this] { told << QStringLiteral("click done"); });
+    QObject::connect(&session, &Session::tickDone, [this] { told << QStringLiteral("tick done"); });
+    QObject::connect(&session, &Session::frameGrabbed, [this] { told << QStringLiteral("grabbed"); });
+    QObject::connect(&session, &Session::snapshotSaved, [this] { told << QStringLiteral("snapshot"); });
+    QObject::connect(&session, &Session::errorRaised, [this](const QString& error) { told << error; });
+  }
+  // A run whose source came at once, then connected again (another camera)
+  // and not yet delivering, and a tick of it that waits.
+  void TickWaits() {
+    driver.firstFrameLate = false;
+    ASSERT_TRUE(Click(&Session::Button1Click));
+    driver.firstFrameLate = true;
+    driver.Connect(0);
+    session.Timer1().SetInterval(1);
+    ASSERT_TRUE(testing::SpinUntil([&] { return session.HandlerWaiting(); }, 60000));
+    session.Timer1().SetInterval(600000);  // no tick but the one that waits
+    told.clear();
+  }
+
+  QStringList told;
+};
+
+// A Start, a Once and a tick whose source has not delivered its first frame:
+// each returns at once; the events are served while it waits (a timer, a
+// socket, a key), and the ticks falling due meanwhile are dropped; once the
+// frame came its rest runs as an event of its own, and what it tells comes
+// once, at its end.
+TEST_F(SessionWaitingForFrames, AHandlerReturnsAtOnceAndTellsItsEndWhenTheFrameCame) {
+  const struct {
+    const char* name;
+    std::function<void()> handler;
+    QStringList whenTheFrameCame;
+  } cases[] = {
+      {"Start", [this] { ASSERT_TRUE(Click(&Session::Button1Click)); },
+       {"grabbed", "state Stop Once", "click done"}},
+      {"Once", [this] { ASSERT_TRUE(Click(&Session::Button2Click)); },
+       {"grabbed", "snapshot", "state Start Stop", "click done"}},
+      {"tick", [this] { TickWaits(); }, {"grabbed", "tick done"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver.frame = LeftBrightFrame();
+    c.handler();
+    ASSERT_TRUE(session.HandlerWaiting());
+    EXPECT_EQ(told, QStringList()) << "nothing told before the handler ended";
+    session.Timer1().SetInterval(1);  // ticks fall due, and are dropped
+    const testing::EventProbe events;
+    EXPECT_TRUE(testing::SpinUntil([&] { return events.AllServed(); }, 60000));
+    testing::Spin(50);
+    session.Timer1().SetInterval(600000);
+    EXPECT_EQ(told, QStringList()) << "a tick ran while the handler waited";
+    ASSERT_TRUE(driver.EndFirstFrameWait());
+    EXPECT_EQ(told, c.whenTheFrameCame);
+    EXPECT_FALSE(session.HandlerWaiting());
+    EXPECT_FALSE(session.LastGrab().fallback);
+    EXPECT_EQ(session.unit().FrameBitmap, driver.frame);
+    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(' ').toStdString();
+    // Back to where the next case begins.
+    if (session.State().run == RunState::Repeating) ASSERT_TRUE(Click(&Session::Button1Click));
+    if (session.State().once == OnceState::Playing) ASSERT_TRUE(Click(&Session::Button2Click));
+    told.clear();
+  }
+}
+
+// A wait that ended without a frame: the rest of the handler takes the
+// fallback frame, as a grab without a picture always does.
+TEST_F(SessionWaitingForFrames, AWaitThatEndsWithoutAFrameTakesTheFallbackFrame) {
+  driver.grabResult = 0;
+  ASSERT_TRUE(Click(&Session::Button2Click));
+  ASSERT_TRUE(driver.EndFirstFrameWait());
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(' ').toStdString();
+  EXPECT_TRUE(session.LastGrab().fallback);
+  const QImage fallback = LoadBitmapFile(SnapshotFolder(dir.path()).FallbackFramePath());
+  ASSERT_FALSE(fallback.isNull());
+  EXPECT_EQ(session.unit().FrameBitmap.convertToFormat(QImage::Format_RGB32), fallback.convertToFormat(QImage::Format_RGB32));
+}
+
+// An error in the rest of a handler goes where a handler's error goes (the
+// error box, errorRaised), and its end is told after it.
+TEST_F(SessionWaitingForFrames, AnErrorAfterTheWaitIsRaisedAndTheClickStillEnds) {
+  QFile blocker(dir.filePath(QStringLiteral("plain-file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  SessionOptions options = Options();
+  options.snapshotDir = blocker.fileName() + QStringLiteral("/snapshots");  // can never be made
+  Session blocked(options);
+  QStringList order;
+  QObject::connect(&blocked, &Session::errorRaised, [&] { order << QStringLiteral("error"); });
+  QObject::connect(&blocked, &Session::clickDone, [&] { order << QStringLiteral("click done"); });
+  ASSERT_TRUE(blocked.Guarded([&] { blocked.Button2Click(); }));
+  EXPECT_EQ(order, QStringList());
+  ASSERT_TRUE(driver.EndFirstFrameWait());
+  EXPECT_EQ(order, (QStringList{"error", "click done"}));
+  ASSERT_EQ(messages.errors.size(), 1);
+  EXPECT_TRUE(messages.errors[0].startsWith(QLatin1String("Cannot create file"))) << messages.errors[0].toStdString();
+  EXPECT_FALSE(blocked.unit().CaptureWnd) << "the failed Once gave back its capture window";
+  EXPECT_FALSE(blocked.HandlerWaiting());
+}
+
+// Clicks while a Start waits: a Stop ends it, and its rest never runs; a Once
+// runs once the Start has ended, as a click of its own. Each click tells its
+// end once.
+TEST_F(SessionWaitingForFrames, AClickWhileAStartWaitsStopsItOrComesAfterIt) {
+  ASSERT_TRUE(Click(&Session::Button1Click));
+  ASSERT_TRUE(Click(&Session::Button1Click));  // Stop
+  EXPECT_EQ(told, (QStringList{"click done", "click done"})) << "the run never began: no state to tell";
+  EXPECT_FALSE(session.HandlerWaiting());
+  EXPECT_FALSE(session.Timer1().Enabled());
+  EXPECT_FALSE(session.unit().CaptureWnd);
+  EXPECT_FALSE(driver.EndFirstFrameWait()) << "the Stop let the source go";
+  EXPECT_EQ(told.count(QStringLiteral("grabbed")), 0);
+
+  told.clear();
+  ASSERT_TRUE(Click(&Session::Button1Click));
+  ASSERT_TRUE(Click(&Session::Button2Click));  // Once
+  EXPECT_EQ(told, QStringList());
+  ASSERT_TRUE(driver.EndFirstFrameWait());
+  EXPECT_EQ(told, (QStringList{"grabbed", "state Stop Once", "click done", "grabbed", "snapshot", "state Stop Stop",
+                               "click done"}));
+  EXPECT_TRUE(session.unit().CaptureWnd) << "the Once shared the run's capture window";
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(' ').toStdString();
+}
+
+// A Stop while a tick waits ends the tick (told done once) and the run.
+TEST_F(SessionWaitingForFrames, AStopWhileATickWaitsEndsTheTickAndTheRun) {
+  TickWaits();
+  ASSERT_TRUE(Click(&Session::Button1Click));
+  EXPECT_EQ(told, (QStringList{"tick done", "state Start Once", "click done"}));
+  EXPECT_FALSE(driver.EndFirstFrameWait());
+  testing::Spin(50);
+  EXPECT_EQ(told.count(QStringLiteral("grabbed")), 0);
+  EXPECT_EQ(told.count(QStringLiteral("tick done")), 1);
 }
 
 }  // namespace

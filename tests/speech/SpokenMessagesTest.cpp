@@ -42,7 +42,7 @@ TEST(SpokenMessages, ErrorsAreSaidInTheProgramsOwnWords) {
 }
 
 TEST(SpokenMessages, ALostSourceIsSaidWithoutTheLibrarysReason) {
-  using Cause = GstCaptureDriver::LossCause;
+  using Cause = SourceLossCause;
   const struct {
     bool camera;
     Cause cause;

@@ -1,7 +1,14 @@
 #include "Fakes.h"
 
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <utility>
 
 namespace earsight::testing {
 
@@ -19,15 +26,34 @@ void FakeCaptureDriver::DestroyWindow() {
 void FakeCaptureDriver::Connect(int driver) {
   Log(QStringLiteral("Connect %1").arg(driver));
   connected = true;
+  firstFrameCame_ = false;
+  ready_ = nullptr;
 }
 
 void FakeCaptureDriver::Disconnect() {
   Log(QStringLiteral("Disconnect"));
   connected = false;
+  ready_ = nullptr;
+}
+
+bool FakeCaptureDriver::GrabWouldWait() const { return connected && firstFrameLate && !firstFrameCame_; }
+
+void FakeCaptureDriver::AwaitFirstFrame(std::function<void()> ready) {
+  Log(QStringLiteral("AwaitFirstFrame"));
+  ready_ = std::move(ready);
+}
+
+bool FakeCaptureDriver::EndFirstFrameWait() {
+  firstFrameCame_ = true;
+  if (!ready_) return false;
+  Log(QStringLiteral("FirstFrameWaitEnded"));
+  std::exchange(ready_, nullptr)();
+  return true;
 }
 
 int FakeCaptureDriver::Grab() {
   Log(QStringLiteral("Grab"));
+  firstFrameCame_ = true;  // a connection's later grabs never wait
   return grabResult;
 }
 
@@ -58,6 +84,56 @@ std::vector<int16_t> ManualAudioBackend::Pull(int frames) {
   std::vector<int16_t> out(2 * static_cast<size_t>(frames), 0);
   if (engine != nullptr) engine->Render(out.data(), frames, frames);
   return out;
+}
+
+namespace {
+
+// Where a key press is delivered, as to a window's control: any object takes
+// posted events, so no widget is needed for it.
+class KeyCatcher : public QObject {
+ public:
+  explicit KeyCatcher(bool& caught) : caught_(caught) {}
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::event(event);
+    caught_ = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+    return true;
+  }
+
+ private:
+  bool& caught_;
+};
+
+}  // namespace
+
+struct EventProbe::Parts {
+  int pipe[2] = {-1, -1};
+  std::unique_ptr<QSocketNotifier> notifier;
+  std::unique_ptr<KeyCatcher> widget;  // takes the posted key
+  QTimer timer;
+};
+
+EventProbe::EventProbe() : parts_(std::make_unique<Parts>()) {
+  parts_->timer.setSingleShot(true);
+  QObject::connect(&parts_->timer, &QTimer::timeout, [this] { timerFired = true; });
+  parts_->timer.start(0);
+  if (::pipe(parts_->pipe) == 0 && ::write(parts_->pipe[1], "x", 1) == 1) {
+    parts_->notifier = std::make_unique<QSocketNotifier>(parts_->pipe[0], QSocketNotifier::Read);
+    QObject::connect(parts_->notifier.get(), &QSocketNotifier::activated, [this] {
+      char byte = 0;
+      socketRead = ::read(parts_->pipe[0], &byte, 1) == 1;
+      parts_->notifier->setEnabled(false);
+    });
+  }
+  parts_->widget = std::make_unique<KeyCatcher>(keyDelivered);
+  QCoreApplication::postEvent(parts_->widget.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier));
+}
+
+EventProbe::~EventProbe() {
+  parts_->notifier.reset();
+  for (const int fd : parts_->pipe)
+    if (fd >= 0) ::close(fd);
 }
 
 QImage GreyFrame(int width, int height, int level) {

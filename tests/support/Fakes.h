@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/CaptureDriver.h"
@@ -48,6 +51,15 @@ class FakeCaptureDriver : public CaptureDriver {
   int Copy() override;
   bool TakeFrame(QImage& out) override;
   std::optional<double> GrabbedFrameAgeMs() const override { return frameAgeMs; }
+  bool GrabWouldWait() const override;
+  void AwaitFirstFrame(std::function<void()> ready) override;
+
+  // A connection's first frame comes only when the test says (EndFirstFrameWait).
+  bool firstFrameLate = false;
+  // Tells the one who waits that the first frame came (or that the wait ended:
+  // what a grab then gives is the test's grabResult); false when none waits.
+  bool EndFirstFrameWait();
+  bool FirstFrameAwaited() const { return static_cast<bool>(ready_); }
 
   int windows = 0;  // capture windows alive
   bool connected = false;
@@ -57,6 +69,8 @@ class FakeCaptureDriver : public CaptureDriver {
     if (log_ != nullptr) log_->Add(call);
   }
   CallLog* log_;
+  bool firstFrameCame_ = false;
+  std::function<void()> ready_;
 };
 
 // A timer that only records what it is told; tests fire ticks by hand.
@@ -94,6 +108,26 @@ class ManualAudioBackend : public AudioBackend {
   QString Failure() const override { return failure; }
   // Renders exactly `frames` (silence while not started).
   std::vector<int16_t> Pull(int frames);
+};
+
+// Events a handler that waits must not hold up, each armed at once: a timer
+// due now, a socket with data to read, and a key press posted to a widget (as
+// a keyboard's, or a screen reader's over its socket).
+class EventProbe {
+ public:
+  EventProbe();
+  ~EventProbe();
+  EventProbe(const EventProbe&) = delete;
+  EventProbe& operator=(const EventProbe&) = delete;
+
+  bool timerFired = false;
+  bool socketRead = false;
+  bool keyDelivered = false;
+  bool AllServed() const { return timerFired && socketRead && keyDelivered; }
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
 };
 
 // A grey frame of the given size and level.

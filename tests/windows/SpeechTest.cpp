@@ -344,6 +344,7 @@ TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
   Session& session = program.session();
   const auto tick = [&] { session.Guarded([&] { session.Timer1Timer(); }); };
   session.Guarded([&] { session.Button1Click(); });
+  ASSERT_TRUE(testing::SpinUntil([&] { return !session.HandlerWaiting(); }, 60000));
   ASSERT_FALSE(session.LastGrab().fallback);
 
   const QString lost = QStringLiteral("Source lost (no picture for 0.5 s); using the fallback picture.");
@@ -418,6 +419,35 @@ TEST_F(PacedSpeech, SpeechAndPulsesTakeTurns) {
 
 // In the generator's continuous mode a sweep leaves a tone playing, with no
 // end to wait for: what is said after it is not held back for ever.
+// A Once whose source brings its first frame late goes on when it comes, with
+// keys and voice served meanwhile: its sweep plays whole, and where its picture
+// went is said after it, as for a Once that did not wait; a bird mode's Once
+// says nothing of the tram sound, though its caption showed Stop while it waited.
+TEST_F(PacedSpeech, AOnceThatWaitsForItsFirstFrameSaysItsSnapshotAfterItsSweep) {
+  driver.firstFrameLate = true;
+  std::vector<bool> pulsesLeftAtSay;
+  speaker.onSay = [&](const QString&) { pulsesLeftAtSay.push_back(!program.session().generatorVoice().Idle()); };
+  program.Act(KeyAction::Once);
+  ASSERT_TRUE(program.session().HandlerWaiting());
+  EXPECT_TRUE(program.session().generatorVoice().Idle()) << "no sweep before the frame";
+  program.Act(KeyAction::VolumeDown);  // a key while it waits is served, and said
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 97 percent")});
+  speaker.log.clear();
+  pulsesLeftAtSay.clear();
+
+  ASSERT_TRUE(driver.EndFirstFrameWait());
+  ASSERT_TRUE(testing::SpinUntil([&] { return !program.session().HandlerWaiting(); }, 10000));
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_FALSE(program.session().generatorVoice().Idle()) << "the sweep's pulses wait for the output";
+  EXPECT_TRUE(speaker.Said().isEmpty()) << speaker.Said().join(QLatin1Char('|')).toStdString();
+  PlayOutPulses();
+  ASSERT_TRUE(testing::SpinUntil([&] { return !speaker.Said().isEmpty(); }, 5000));
+  const QStringList said = speaker.Said();
+  ASSERT_EQ(said.size(), 1) << said.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(said[0].startsWith(QLatin1String("Snapshot saved as "))) << said[0].toStdString();
+  EXPECT_EQ(pulsesLeftAtSay, std::vector<bool>{false}) << "said over the sweep";
+}
+
 TEST_F(PacedSpeech, ASweepThatLeavesAToneOnDoesNotSilenceTheVoice) {
   GeneratorPanel& generator = program.session().generatorPanel();
   program.session().Guarded([&] { generator.ComboBox1.SetItemIndex(static_cast<int>(generator.ComboBox1.Items().indexOf(QLatin1String("Continuous")))); });
