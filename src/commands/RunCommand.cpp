@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -345,11 +346,10 @@ class Run {
     QObject::connect(&session_, &Session::stateChanged, &loop_, [this] { TellStatus(); });
     QObject::connect(&session_, &Session::tickDone, &loop_, [this] { Ticked(); });
     QObject::connect(&session_, &Session::clickDone, &loop_, [this] {
-      const char* event = std::exchange(awaitedClick_, nullptr);
-      if (event == nullptr) return;
-      if (!error_.isNull()) failed_ = true;
-      Report(event, 0, Line::Analysis);
-      Forget();
+      ++clicksDone_;
+      // Inside a click the click itself counts them; between events the
+      // oldest click that waited has ended.
+      if (!inClick_) EndAwaitedClicks(1);
     });
     signals_.OnInterrupt = [this] { loop_.quit(); };
     program.OnQuit = [this] {
@@ -474,13 +474,11 @@ class Run {
       Report("introduction_skipped", 0, Line::Settings);
       Forget();
     }
+    const int64_t clicksBefore = clicksDone_;
+    inClick_ = true;
     program_.Act(action);
-    if (kind == Line::Analysis && session_.HandlerWaiting()) {
-      // The click waits for its source's first frame: its line is written
-      // when it has ended (clickDone), with what it did.
-      awaitedClick_ = event;
-      return;
-    }
+    inClick_ = false;
+    if (kind == Line::Analysis && AwaitsItsEnd(clicksBefore, event, 0, true)) return;
     if (!error_.isNull()) failed_ = true;
     // A mode the user chose is kept for the next run; one the command line gave is not.
     if (const int mode = ModeIndex(session_.Mode()); mode != ModeIndex(before.mode) && mode >= 0)
@@ -565,14 +563,47 @@ class Run {
   // Runs one handler through the session's guard, as the windows do, and reports it.
   void Handle(const char* event, int tick, const std::function<void()>& handler, bool report = true) {
     Forget();
+    const int64_t before = clicksDone_;
+    inClick_ = true;
     // The guard reports errors through errorRaised; its result says the same.
     if (!session_.Guarded(handler)) failed_ = true;
-    // A click whose source has not brought its first frame goes on when it
-    // comes: its line tells what it did once it has ended, with its error.
-    WaitUntil([this] { return !session_.HandlerWaiting(); }, -1);
+    inClick_ = false;
+    if (AwaitsItsEnd(before, event, tick, report)) {
+      const uint64_t serial = awaitedClicks_.back().serial;
+      WaitUntil([this, serial] {
+        return std::none_of(awaitedClicks_.begin(), awaitedClicks_.end(),
+                            [serial](const AwaitedClick& click) { return click.serial == serial; });
+      }, -1);
+      return;
+    }
     if (!error_.isNull()) failed_ = true;
     if (report) Report(event, tick);
     Forget();
+  }
+
+  // A click whose source has not brought its first frame (or that waits
+  // behind one that has not) goes on when it comes: its line tells what it did
+  // once it has ended, with its error. Clicks end in the order they waited.
+  // The clicks that ended inside this one (a Stop ends the click that waited)
+  // are told first. True when this click's line waits for its end.
+  bool AwaitsItsEnd(int64_t clicksBefore, const char* event, int tick, bool report) {
+    const int64_t ended = clicksDone_ - clicksBefore;
+    if (ended == 0 && session_.HandlerWaiting()) {
+      awaitedClicks_.push_back({++clickSerial_, event, tick, report});
+      return true;
+    }
+    if (ended > 1) EndAwaitedClicks(ended - 1);
+    return false;
+  }
+
+  void EndAwaitedClicks(int64_t count) {
+    for (; count > 0 && !awaitedClicks_.empty(); --count) {
+      const AwaitedClick click = awaitedClicks_.front();
+      awaitedClicks_.pop_front();
+      if (!error_.isNull()) failed_ = true;
+      if (click.report) Report(click.event, click.tick);
+      Forget();
+    }
   }
 
   // What a line carries after the fields every line has.
@@ -699,7 +730,17 @@ class Run {
   bool sourceLost_ = false;
   QString unreportedFailure_;
   int ticks_ = 0;
-  const char* awaitedClick_ = nullptr;  // a key's click that waits for its source's first frame
+  // The clicks whose lines wait for their ends, oldest first.
+  struct AwaitedClick {
+    uint64_t serial;
+    const char* event;
+    int tick;
+    bool report;
+  };
+  std::deque<AwaitedClick> awaitedClicks_;
+  uint64_t clickSerial_ = 0;
+  int64_t clicksDone_ = 0;  // the session's clickDone so far
+  bool inClick_ = false;    // a click of this run's is under way
   long long figures_ = 0;  // latency figures before the reported event
 };
 

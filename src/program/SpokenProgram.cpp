@@ -143,10 +143,12 @@ void SpokenProgram::WireSession(const ProgramOptions& options) {
   // are one text that waits for its sweep, and where its picture went is told
   // as it ends.
   QObject::connect(session, &Session::clickResumed, [this] {
-    if (onceWaited_) resumedOnce_.emplace(announcer_);
+    if (onceWaited_ && !resumedOnce_) resumedOnce_.emplace(announcer_);
   });
-  QObject::connect(session, &Session::clickDone, [this] {
-    if (!std::exchange(onceWaited_, false)) return;
+  QObject::connect(session, &Session::clickDone, [this, session] {
+    // A kept Once runs after the click that waited: told when it has ended.
+    if (!onceWaited_ || session->HandlerWaiting() || session->ClickKept()) return;
+    onceWaited_ = false;
     SayCaptionChanges();
     SayNewSnapshot();
     resumedOnce_.reset();
@@ -242,7 +244,7 @@ void SpokenProgram::Button2Click() {
     }
   } after{*this};
   session_->Button2Click();
-  onceWaited_ = session_->HandlerWaiting();
+  onceWaited_ = onceWaited_ || session_->OnceWaitingOrKept();
 }
 
 void SpokenProgram::SayNewSnapshot() {

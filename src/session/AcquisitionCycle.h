@@ -64,6 +64,7 @@ class AcquisitionCycle {
   // The click that came while a handler waited, to run now that it has ended.
   std::optional<Click> TakeQueuedClick();
   bool HasQueuedClick() const { return queued_.has_value(); }
+  std::optional<Click> QueuedClick() const { return queued_; }
 
  private:
   bool OpenCaptureWindow();

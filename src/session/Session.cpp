@@ -78,6 +78,8 @@ Session::Session(const SessionOptions& options, QObject* parent)
 Session::~Session() { ShutDown(); }
 
 void Session::ShutDown() {
+  // Once: the destructor calls it again after its owner has let the driver go.
+  if (std::exchange(shutDown_, true)) return;
   timer1_.SetEnabled(false);
   // A click or tick that waits for its first frame never goes on: the sound it would steer is going.
   cycle_.Abandon();

@@ -82,6 +82,14 @@ class Session : public QObject, private AcquisitionSteps {
   void Timer1Timer();
   // A click or tick waits for its source's first frame.
   bool HandlerWaiting() const { return cycle_.Busy(); }
+  // A Once waits for its source's first frame, or is kept to run after the
+  // handler that waits.
+  bool OnceWaitingOrKept() const {
+    return cycle_.Suspended() == AcquisitionCycle::Waiting::Once ||
+           cycle_.QueuedClick() == AcquisitionCycle::Click::OnceStop;
+  }
+  // A click is kept to run, and end, after the handler that waits.
+  bool ClickKept() const { return cycle_.HasQueuedClick(); }
   void GrabFrame() override;
   void SaveSnapshot() override;
   void LoadPixels() override;
@@ -225,6 +233,7 @@ class Session : public QObject, private AcquisitionSteps {
   bool soundFailureTold_ = false;
   std::function<bool()> sweepHold_;
   int64_t sweepsSkipped_ = 0;
+  bool shutDown_ = false;
   std::optional<WaitingEvent> waitingEvent_;
   // A click the cycle keeps until the waiting event has ended: its end is told then.
   bool clickKept_ = false;

@@ -1043,6 +1043,42 @@ TEST_F(KeyedRun, TheTerminalsKeysDriveTheRun) {
   ::close(slave);
 }
 
+// A run's Start waits for its source's first frame, which never comes: a key's
+// Once meanwhile is kept and runs after it. Each click's line comes once it has
+// ended, in the order the clicks came, each with what it did (the fallback
+// frame, after the wait).
+TEST_F(KeyedRun, AClickKeptBehindAWaitingStartGivesItsLineAfterTheStarts) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  // Typed before the run reads its keys: read while its Start waits.
+  ASSERT_EQ(::write(master, "o", 1), 1);
+  process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+  QStringList args = Args();
+  args[1] = QStringLiteral("gst:videotestsrc is-live=true ! queue min-threshold-time=600000000000 "
+                           "max-size-time=0 max-size-buffers=0 max-size-bytes=0");
+  Start(args);
+  QStringList events;
+  QJsonObject start, once;
+  ASSERT_TRUE(ReadUntil([&](const QJsonObject& line) {
+    const QString event = line[QLatin1String("event")].toString();
+    events << event;
+    if (event == QLatin1String("start")) start = line;
+    if (event == QLatin1String("once")) once = line;
+    return !once.isEmpty() || events.size() > 200;
+  })) << read.right(2000).toStdString();
+  ASSERT_FALSE(start.isEmpty()) << events.join(QLatin1Char(' ')).toStdString();
+  ASSERT_FALSE(once.isEmpty()) << events.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(events.indexOf(QStringLiteral("start")), 0) << events.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(events.count(QStringLiteral("start")), 1);
+  EXPECT_TRUE(start[QLatin1String("fallback")].toBool()) << "the Start's line tells the Start's grab";
+  EXPECT_TRUE(once[QLatin1String("fallback")].toBool());
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  const Result result = Finish();
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
+  ::close(master);
+  ::close(slave);
+}
+
 // Every key that does something here says so in a line of its own, with the
 // settings after it: the voice's keys, the explanation, the latency, the
 // introduction and quit too.
