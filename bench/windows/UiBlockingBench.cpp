@@ -32,16 +32,16 @@ int main(int argc, char** argv) {
   options.audioBackend = &clock;
   earsight::Program program(options);
   program.Show();
-  program.panel.ComboBox1.SetItemIndex(3);
-  program.panel.DDSpinEdit2.SetValue(20);
+  program.panel().ComboBox1.SetItemIndex(3);
+  program.panel().DDSpinEdit2.SetValue(20);
 
   int ticked = 0;
   std::vector<double> handlerMs;
   std::vector<double> tickAtMs;
   QElapsedTimer run;
   run.start();
-  auto tick = program.Timer1.OnTimer;
-  program.Timer1.OnTimer = [&] {
+  auto tick = program.Timer1().OnTimer;
+  program.Timer1().OnTimer = [&] {
     tickAtMs.push_back(run.nsecsElapsed() / 1e6);
     QElapsedTimer handler;
     handler.start();

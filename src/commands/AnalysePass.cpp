@@ -37,8 +37,8 @@ void WriteMarks(JsonWriter& json, const std::vector<std::pair<int32_t, BandExtre
 
 std::string Report(const Session& session, int mode, const QString& error, const std::vector<BirdBand>& birds,
                    std::vector<std::pair<int32_t, BandExtreme>> marks) {
-  const Unit1State& unit = session.unit();
-  const AnalysisResult& result = session.LastResult();
+  const Unit1State& unit = session.frames().frame();
+  const AnalysisResult& result = session.frames().LastResult();
   JsonWriter json(JsonWriter::Layout::OnLines);
   json.Key("MaxX").Integer(unit.MaxX);
   json.Key("MaxY").Integer(unit.MaxY);
@@ -75,9 +75,10 @@ std::string Report(const Session& session, int mode, const QString& error, const
   } else {
     json.Null();
   }
-  json.Key("volume").BeginArray().Integer(session.volume().Left()).Integer(session.volume().Right()).End();
+  const WaveVolume& volume = session.sound().volume();
+  json.Key("volume").BeginArray().Integer(volume.Left()).Integer(volume.Right()).End();
   json.Key("ScrollBar1").Integer(session.panel().ScrollBar1.Position());
-  json.Key("CurrentBand").Integer(session.reduction().CurrentBand);
+  json.Key("CurrentBand").Integer(session.frames().CurrentBand());
   json.Key("birds").BeginArray(JsonWriter::Layout::OnLines);
   for (const BirdBand& band : birds) WriteBirdBand(json, band);
   json.End();
@@ -102,16 +103,13 @@ AnalyseReport AnalyseFrameBitmap(const QImage& frame, const AnalyseSettings& set
   QObject::connect(&session, &Session::sweepBandStarted,
                    [&marks](int32_t k, const BandExtreme& extreme) { marks.emplace_back(k, extreme); });
   // The user's volume: a tram mode's balance splits its level, as in the windows.
-  session.balance().SetUserVolume(static_cast<uint16_t>(settings.left), static_cast<uint16_t>(settings.right));
-  session.reduction().CurrentBand = settings.currentBand;
+  session.SetUserVolume(static_cast<uint16_t>(settings.left), static_cast<uint16_t>(settings.right));
+  session.SetCurrentBand(settings.currentBand);
   session.SetMode(ModeFromIndex(settings.mode));
-  session.unit().FrameBitmap = frame;
-  session.unit().FrameBitmapCreated = true;
 
   QString error;
   try {
-    session.LoadPixels();
-    session.AnalyseFrame();
+    session.AnalyseStill(frame);
   } catch (const AppError& e) {
     error = e.Message();
   } catch (const std::exception& e) {

@@ -385,8 +385,8 @@ class Run {
     // introduction and the headphone check, and the run starts after it.
     // Without a sound server it would be heard by no one: it waits for the
     // sound to come, and the run starts at once.
-    AudioEngine& engine = session_.engine();
-    if (options_.endless && options_.speech && engine.DeviceExists() && engine.Failure().isEmpty()) {
+    SoundOutput& sound = session_.sound();
+    if (options_.endless && options_.speech && sound.DeviceExists() && sound.Failure().isEmpty()) {
       program_.FirstRunCheck();
       WaitUntil([this] { return !program_.CheckRunning() || quit_; }, -1, kIdlePollMs);
     }
@@ -482,7 +482,7 @@ class Run {
     if (!error_.isNull()) failed_ = true;
     // A mode the user chose is kept for the next run; one the command line gave is not.
     if (const int mode = ModeIndex(session_.Mode()); mode != ModeIndex(before.mode) && mode >= 0)
-      program_.keptSettings.Change([mode](Settings& settings) { settings.mode = mode; });
+      program_.keptSettings().Change([mode](Settings& settings) { settings.mode = mode; });
     if (event != nullptr) Report(event, 0, kind);
     Forget();
   }
@@ -557,7 +557,7 @@ class Run {
   void Forget() {
     error_ = QString();
     bands_.clear();
-    figures_ = program_.latency.Total();
+    figures_ = program_.latency().Total();
   }
 
   // Runs one handler through the session's guard, as the windows do, and reports it.
@@ -617,13 +617,13 @@ class Run {
     json.Key("mode").Integer(mode);
     json.Key("tick").Integer(tick);
     json.Key("ms").Number(ms);
-    json.Key("MaxX").Integer(session_.unit().MaxX);
-    json.Key("MaxY").Integer(session_.unit().MaxY);
+    json.Key("MaxX").Integer(session_.frames().frame().MaxX);
+    json.Key("MaxY").Integer(session_.frames().frame().MaxY);
     // Frame to first cue sample (balance written, first pulse queued); null when the event gave no cue.
     json.Key("latency_ms");
-    if (program_.latency.Total() != figures_) json.Number(program_.latency.Last());
+    if (program_.latency().Total() != figures_) json.Number(program_.latency().Last());
     else json.Null();
-    const GrabOrigin& grab = session_.LastGrab();
+    const GrabOrigin& grab = session_.frames().LastGrab();
     json.Key("fallback").Bool(grab.fallback);
     json.Key("frame_age_ms");
     if (grab.frameAgeMs) json.Number(*grab.frameAgeMs);
@@ -634,8 +634,8 @@ class Run {
     if (kind == Line::Settings) {
       json.Key("DDSpinEdit1").Number(session_.panel().DDSpinEdit1.Value());
       json.Key("ScrollBar1").Integer(session_.panel().ScrollBar1.Position());
-      json.Key("volume").BeginArray().Integer(session_.volume().Left()).Integer(session_.volume().Right()).End();
-      json.Key("muted").Bool(session_.balance().Muted());
+      json.Key("volume").BeginArray().Integer(session_.sound().volume().Left()).Integer(session_.sound().volume().Right()).End();
+      json.Key("muted").Bool(session_.Muted());
       json.Key("speech").Bool(program_.Speaking());
     } else if (mode == 3) {
       json.Key("birds").BeginArray();
@@ -645,7 +645,7 @@ class Run {
       json.Key("sweeps_skipped").Integer(session_.SweepsSkipped());
     } else {
       json.Key("ScrollBar1").Integer(session_.panel().ScrollBar1.Position());
-      json.Key("volume").BeginArray().Integer(session_.volume().Left()).Integer(session_.volume().Right()).End();
+      json.Key("volume").BeginArray().Integer(session_.sound().volume().Left()).Integer(session_.sound().volume().Right()).End();
     }
     lines_.Write(json.Finish());
   }
@@ -667,31 +667,9 @@ class Run {
   // after an interruption, only briefly), one that goes round for the last
   // tick's time step, and the queued pulses, then what the device still holds.
   void Drain(bool brief) {
-    const TramPlayer& tram = session_.tram();
-    const Playback& playback = session_.playback();
-    AudioEngine& engine = session_.engine();
-    // A tram sound that goes round until stopped has no end to wait for: Stop ends it.
-    const bool tramEnds = tram.IsPlaying() && !tram.IsLooping();
-    const int tramMs = tramEnds ? static_cast<int>((tram.Frames() - tram.Position()) * 1000 / kSampleRate) : 0;
-    const int pulsesMs = playback.IsOpen()
-                             ? static_cast<int>(int64_t{GeneratorVoice::kSlots} * playback.BlockBytes() *
-                                                1000 / (kBytesPerFrame * kSampleRate))
-                             : 0;
-    const int64_t heldFrames = engine.Running() ? engine.Backend().LatencyFrames() : 0;
-    int64_t silentSince = -1;  // the timeline frame at which nothing was left to play
-    int64_t silentFrom = -1;   // the first frame of a render that began after it
-    auto playedOut = [&] {
-      if (soundFailed_ || !engine.Running()) return true;
-      if (!session_.generatorVoice().Idle() || (tram.IsPlaying() && !tram.IsLooping())) {
-        silentSince = silentFrom = -1;
-        return false;
-      }
-      if (silentSince < 0) silentSince = engine.Timeline();
-      // A render under way as the sound stopped may still carry it: the silence
-      // is counted from the render after that one.
-      if (silentFrom < 0 && engine.Timeline() > silentSince) silentFrom = engine.Timeline();
-      return silentFrom >= 0 && engine.Timeline() - silentFrom >= std::max<int64_t>(heldFrames, 1);
-    };
+    SoundOutput& sound = session_.sound();
+    SoundOutput::PlayOut playOut(sound);
+    auto playedOut = [&] { return soundFailed_ || playOut.Done(); };
     if (brief) {
       signals_.OnInterrupt = nullptr;
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
@@ -700,9 +678,9 @@ class Run {
         loop.processEvents(QEventLoop::AllEvents, 5);
       return;
     }
-    WaitUntil(playedOut, std::max(tramMs, pulsesMs) + 2000);
+    WaitUntil(playedOut, sound.RemainingMs() + 2000);
     // The last tick's balance is heard for a time step, as every other tick's.
-    if (tram.IsPlaying() && tram.IsLooping())
+    if (const TramPlayer& tram = sound.tram(); tram.IsPlaying() && tram.IsLooping())
       WaitUntil([] { return false; }, static_cast<int>(session_.Timer1().Interval()));
   }
 
@@ -804,7 +782,7 @@ int RunRun(const QStringList& args) {
   {
     SpokenProgram program(programOptions);
     // The file keeps the run's timing from its beginning, silences included.
-    if (clock) program.session().engine().EnsureRunning();
+    if (clock) program.session().sound().EnsureRunning();
     Run run(options, program, clock.get(), clock ? &wav : nullptr);
     status = run.Execute();
   }  // the program stops its sound before the file is completed

@@ -58,7 +58,7 @@ HeadphoneCheck::HeadphoneCheck(Session& session, Announcer& announcer, std::func
     : session_(session),
       announcer_(announcer),
       finished_(std::move(finished)),
-      cues_(session.generatorPanel(), session.tram(), [&session] { session.playback().OpenAudio(); }) {
+      cues_(session.sound().generatorPanel(), session.sound().tram(), [&session] { session.sound().OpenAudio(); }) {
   // Polls what the output and the voice report, as the session watches its pulses.
   watch_.setInterval(10);
   QObject::connect(&watch_, &QTimer::timeout, [this] { Advance(); });
@@ -80,9 +80,9 @@ void HeadphoneCheck::Start(CheckLength length) {
   resumeRun_ = session_.State().run == RunState::Repeating;
   if (resumeRun_) session_.Guarded([this] { session_.Button1Click(); });
   if (session_.State().once == OnceState::Playing) session_.Guarded([this] { session_.Button2Click(); });
-  if (session_.playback().State() == PlayState::Continuous)
+  if (session_.sound().GeneratorState() == PlayState::Continuous)
     session_.Guarded([this] { session_.generatorPanel().btnPlayClick(); });
-  userVolume_ = session_.volume().Word();
+  userVolume_ = session_.sound().volume().Word();
   next_ = 0;
   soundPending_ = false;
   unheard_ = false;
@@ -92,7 +92,7 @@ void HeadphoneCheck::Start(CheckLength length) {
 }
 
 void HeadphoneCheck::Advance() {
-  if (!session_.engine().Failure().isEmpty()) unheard_ = true;
+  if (!session_.sound().Failure().isEmpty()) unheard_ = true;
   while (Running()) {
     if (announcer_.Speaking()) return;
     if (soundPending_) {
@@ -117,9 +117,9 @@ bool HeadphoneCheck::SoundPlaying() const {
       return false;
     case CheckStep::Sound::TramLeft:
     case CheckStep::Sound::TramRight:
-      return session_.tram().IsPlaying() && session_.tram().Position() < steps_[next_ - 1].tramFrames;
+      return session_.sound().tram().IsPlaying() && session_.sound().tram().Position() < steps_[next_ - 1].tramFrames;
     case CheckStep::Sound::BirdPulse:
-      return !session_.generatorVoice().Idle();
+      return !session_.sound().GeneratorIdle();
   }
   return false;
 }
@@ -135,20 +135,20 @@ void HeadphoneCheck::StartSound(const CheckStep& step) {
       // The pitches of the band's pulse in a sweep.
       generator.seLfreq.SetValue(80.0 * band);
       generator.seRfreq.SetValue(130.0 * band);
-      session_.playback().TogglePlayback();
+      session_.sound().TogglePlayback();
     });
     return;
   }
   // The tram sound at the user's loudness, in one ear only.
   const uint32_t level = std::max(userVolume_ & 0xFFFFu, userVolume_ >> 16);
-  session_.volume().SetWord(step.sound == CheckStep::Sound::TramLeft ? level : level << 16);
+  session_.sound().volume().SetWord(step.sound == CheckStep::Sound::TramLeft ? level : level << 16);
   session_.Guarded([this] { cues_.PrepareCue(ModeIndex(AnalysisMode::BrightnessHalves), CueLength::Once); });
 }
 
 void HeadphoneCheck::EndSound() {
   if (playing_ == CheckStep::Sound::TramLeft || playing_ == CheckStep::Sound::TramRight) {
     session_.Guarded([this] { cues_.StopTramSound(); });
-    session_.volume().SetWord(userVolume_);
+    session_.sound().volume().SetWord(userVolume_);
   }
   playing_ = CheckStep::Sound::None;
 }
@@ -156,7 +156,7 @@ void HeadphoneCheck::EndSound() {
 void HeadphoneCheck::Skip() {
   if (!Running()) return;
   announcer_.Silence();
-  if (playing_ == CheckStep::Sound::BirdPulse) session_.generatorVoice().DropWaitingPulses();
+  if (playing_ == CheckStep::Sound::BirdPulse) session_.sound().DropWaitingPulses();
   EndSound();
   soundPending_ = false;
   // Not heard through, but the user chose to go on: the next start does not

@@ -54,18 +54,15 @@ SpokenProgram::SpokenProgram(const ProgramOptions& options)
         sessionOptions.waveOut = options.waveOut;
         return std::make_unique<Session>(sessionOptions);
       }()),
-      panel(session_->panel()),
-      volume(session_->volume()),
-      Timer1(session_->Timer1()),
-      keptSettings(options.profile),
+      keptSettings_(options.profile),
       profile_(options.profile) {
   if (options.persistentVolume) {
     // Like a mixer setting: full on the first run, then as the user left it;
     // the cues' balances and muting are no setting of the user's.
-    volume.SetWord(options.profileSettings != nullptr ? options.profileSettings->cueVolume
+    session_->sound().volume().SetWord(options.profileSettings != nullptr ? options.profileSettings->cueVolume
                                                       : LoadProfile(options.profile).cueVolume);
     QObject::connect(session_.get(), &Session::userVolumeSet, [this](uint32_t word) {
-      keptSettings.Change([word](Settings& settings) { settings.cueVolume = word; });
+      keptSettings_.Change([word](Settings& settings) { settings.cueVolume = word; });
     });
   }
   session_->guard().AfterEvent = [this] {
@@ -95,14 +92,14 @@ void SpokenProgram::ShutDown() {
 
 void SpokenProgram::WireSession(const ProgramOptions& options) {
   Session* session = session_.get();
-  QObject::connect(session, &Session::frameGrabbed, [this] { latency.FrameArrived(); });
-  QObject::connect(session, &Session::cueSoundQueued, [this] { latency.CueLeft(); });
+  QObject::connect(session, &Session::frameGrabbed, [this] { latency_.FrameArrived(); });
+  QObject::connect(session, &Session::cueSoundQueued, [this] { latency_.CueLeft(); });
   QObject::connect(session, &Session::cueIssued, [this](const IssuedCue& cue) {
-    if (cue.kind == IssuedCue::Kind::Sweep) lastBands = cue.bands;
+    if (cue.kind == IssuedCue::Kind::Sweep) lastBands_ = cue.bands;
   });
 
   announcer_.SetSpeaker(options.speaker);
-  errorSignal_ = std::make_unique<TwoToneSignal>(session_->engine());
+  errorSignal_ = std::make_unique<TwoToneSignal>(session_->sound().mixer());
   announcer_.SetErrorSignal([this] { errorSignal_->Play(); });
   announcer_.SetNoVoice([] {
     std::fputs("earsight: the speech voice could not be loaded (Debian: libflite1, which brings the Flite "
@@ -111,7 +108,7 @@ void SpokenProgram::WireSession(const ProgramOptions& options) {
   });
   if (options.speech) SpeechOn(false);
   headphoneCheck_ = std::make_unique<HeadphoneCheck>(*session_, announcer_, [this] {
-    keptSettings.Change([](Settings& settings) { settings.introductionGiven = true; });
+    keptSettings_.Change([](Settings& settings) { settings.introductionGiven = true; });
   });
   // No speech over the pulses, which play on after the sweep returns, and no
   // pulses over speech: what is said is heard in one piece.
@@ -134,7 +131,7 @@ void SpokenProgram::WireSession(const ProgramOptions& options) {
     if (state.run != said.run)
       announcer_.Say(state.run == RunState::Repeating ? QStringLiteral("started") : QStringLiteral("stopped"));
     // The mode is said when it changes, by list, typing or key.
-    if (state.mode != said.mode) announcer_.Say(ModeWords(ModeIndex(state.mode), panel.ComboBox1.Text()), Topic::Mode);
+    if (state.mode != said.mode) announcer_.Say(ModeWords(ModeIndex(state.mode), session_->panel().ComboBox1.Text()), Topic::Mode);
     said = state;
   });
   QObject::connect(session, &Session::snapshotSaved, [this](const QString& path) { newSnapshot_ = path; });
@@ -201,7 +198,7 @@ QString SpokenProgram::StatusNews() const {
 
 void SpokenProgram::SpeechOn(bool say) {
   if (announcer_.speaker() == nullptr) {
-    ownSpeaker_ = std::make_unique<FliteSpeaker>(session_->engine());
+    ownSpeaker_ = std::make_unique<FliteSpeaker>(session_->sound().mixer());
     announcer_.SetSpeaker(ownSpeaker_.get());
   }
   // As the profile has them now: the windows and other runs may have changed them.
@@ -213,11 +210,11 @@ void SpokenProgram::SpeechOn(bool say) {
 void SpokenProgram::Say(const QString& text) { announcer_.Say(text); }
 
 void SpokenProgram::SayUnmuted(bool wasMuted) {
-  if (wasMuted && !session_->balance().Muted()) announcer_.Say(QStringLiteral("sound on"));
+  if (wasMuted && !session_->Muted()) announcer_.Say(QStringLiteral("sound on"));
 }
 
 void SpokenProgram::Greet() {
-  QString mode = ModeWords(ModeIndex(session_->Mode()), panel.ComboBox1.Text());
+  QString mode = ModeWords(ModeIndex(session_->Mode()), session_->panel().ComboBox1.Text());
   if (!mode.isEmpty()) mode[0] = mode[0].toUpper();
   announcer_.Say(QStringLiteral("earsight. %1. %2 says the keys.").arg(mode, SpokenKeyNames(KeysOf(KeyAction::Help))));
 }
@@ -279,7 +276,7 @@ void SpokenProgram::Perform(KeyAction action, bool repeated) {
     case KeyAction::NextMode:
     case KeyAction::PreviousMode:
       return Guarded([this, action] {
-        const int count = static_cast<int>(panel.ComboBox1.Items().size());
+        const int count = static_cast<int>(session_->panel().ComboBox1.Items().size());
         const int step = action == KeyAction::NextMode ? 1 : count - 1;
         const int mode = ModeIndex(session_->Mode());
         const int from = mode < 0 ? (step == 1 ? count - 1 : 0) : mode;
@@ -289,29 +286,30 @@ void SpokenProgram::Perform(KeyAction action, bool repeated) {
     case KeyAction::VolumeDown:
       // Said also when the field stands at its limit and nothing changed.
       return Guarded([this, action] {
-        const bool wasMuted = session_->balance().Muted();
-        panel.DDSpinEdit1.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps);
+        SpinFieldModel& field = session_->panel().DDSpinEdit1;
+        const bool wasMuted = session_->Muted();
+        field.StepBy(action == KeyAction::VolumeUp ? kVolumeSteps : -kVolumeSteps);
         // A step ends muting through the field; at its limit the step changes
         // nothing, and the key still brings the sound back.
-        if (session_->balance().Muted()) session_->balance().Unmute();
+        if (session_->Muted()) session_->Unmute();
         SayUnmuted(wasMuted);
-        announcer_.Say(VolumeWords(panel.DDSpinEdit1.Value(), panel.DDSpinEdit1.settings().maximum), Topic::Volume);
+        announcer_.Say(VolumeWords(field.Value(), field.settings().maximum), Topic::Volume);
       });
     case KeyAction::BalanceLeft:
     case KeyAction::BalanceRight:
       return Guarded([this, action] {
-        const bool wasMuted = session_->balance().Muted();
-        panel.ScrollBar1.SetPosition(panel.ScrollBar1.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
-        if (session_->balance().Muted()) session_->balance().Unmute();
+        ScrollBarModel& bar = session_->panel().ScrollBar1;
+        const bool wasMuted = session_->Muted();
+        bar.SetPosition(bar.Position() + (action == KeyAction::BalanceRight ? kBalanceStep : -kBalanceStep));
+        if (session_->Muted()) session_->Unmute();
         SayUnmuted(wasMuted);
-        announcer_.Say(BalanceWords(panel.ScrollBar1.Position(), panel.ScrollBar1.Max()), Topic::Balance);
+        announcer_.Say(BalanceWords(bar.Position(), bar.Max()), Topic::Balance);
       });
     case KeyAction::Mute:
       return Guarded([this] {
-        Balance& balance = session_->balance();
-        if (balance.Muted()) balance.Unmute();
-        else balance.Mute();
-        announcer_.Say(balance.Muted() ? QStringLiteral("muted") : QStringLiteral("sound on"));
+        if (session_->Muted()) session_->Unmute();
+        else session_->Mute();
+        announcer_.Say(session_->Muted() ? QStringLiteral("muted") : QStringLiteral("sound on"));
       });
     case KeyAction::OpenGenerator:
       if (OnOpenGenerator) Guarded(OnOpenGenerator);
@@ -326,7 +324,7 @@ void SpokenProgram::Perform(KeyAction action, bool repeated) {
       announcer_.Say(ExplainLastCue(repeated));
       return;
     case KeyAction::SpeakLatency:
-      announcer_.Say(LatencyWords(latency.Median(), latency.Count()));
+      announcer_.Say(LatencyWords(latency_.Median(), latency_.Count()));
       return;
     case KeyAction::ToggleSpeech:
       if (announcer_.Enabled()) announcer_.SetEnabled(false);
@@ -334,7 +332,7 @@ void SpokenProgram::Perform(KeyAction action, bool repeated) {
       return;
     case KeyAction::VoiceWithScreenReader: {
       bool with = false;
-      keptSettings.Change([&with](Settings& settings) { with = settings.voiceWithScreenReader = !settings.voiceWithScreenReader; });
+      keptSettings_.Change([&with](Settings& settings) { with = settings.voiceWithScreenReader = !settings.voiceWithScreenReader; });
       ChooseVoice();
       announcer_.Say(with ? QStringLiteral("own voice also with a screen reader")
                           : QStringLiteral("own voice quiet while a screen reader runs"));
@@ -365,7 +363,7 @@ void SpokenProgram::VoiceAsSet(const Settings& settings) {
 
 void SpokenProgram::ChangeVoice(KeyAction action) {
   Settings changed;
-  keptSettings.Change([&](Settings& settings) {
+  keptSettings_.Change([&](Settings& settings) {
     if (action == KeyAction::SpeechSlower || action == KeyAction::SpeechFaster)
       settings.speechRate = Stepped(settings.speechRate, action == KeyAction::SpeechFaster ? kSpeechStep : -kSpeechStep, -1, 1);
     else
@@ -398,7 +396,7 @@ void SpokenProgram::SayCaptionChanges() {
   }
   // The generator: only what the user's press or close came to. A bird sweep
   // starts and stops it for every band, which no one wants to hear.
-  switch (session_->playback().TakeNews()) {
+  switch (session_->sound().TakeGeneratorNews()) {
     case PlayNews::None:
       return;
     case PlayNews::Playing:
@@ -412,10 +410,14 @@ void SpokenProgram::SayCaptionChanges() {
 
 QString SpokenProgram::ExplainLastCue(bool full) const {
   const AnalysisMode mode = session_->Mode();
-  if (mode == AnalysisMode::Birds)
-    return full ? BirdWords(lastBands, session_->unit().MaxX) : BirdSummaryWords(lastBands, session_->unit().MaxX);
+  if (mode == AnalysisMode::Birds) {
+    const int maxX = session_->frames().frame().MaxX;
+    return full ? BirdWords(lastBands_, maxX) : BirdSummaryWords(lastBands_, maxX);
+  }
   if (mode == AnalysisMode::None) return ModeWords(ModeIndex(mode), QString());
-  return TramWords(volume.Left(), volume.Right(), panel.ScrollBar1.Position(), panel.ScrollBar1.Max());
+  const WaveVolume& volume = session_->sound().volume();
+  const ScrollBarModel& bar = session_->panel().ScrollBar1;
+  return TramWords(volume.Left(), volume.Right(), bar.Position(), bar.Max());
 }
 
 void SpokenProgram::ChooseCamera(int index) {

@@ -60,6 +60,13 @@ class SpokenProgram {
 
   Session& session() { return *session_; }
   const Session& session() const { return *session_; }
+  // Frame-to-cue latency figures.
+  LatencyMeter& latency() { return latency_; }
+  const LatencyMeter& latency() const { return latency_; }
+  // The profile the program was started with, where the keys' changes are kept.
+  ProfileKeeper& keptSettings() { return keptSettings_; }
+  // The last sweep's bands, for the explain key.
+  const std::vector<BirdBand>& lastBands() const { return lastBands_; }
 
   // Start/Stop and Once, each a user's action: what is being said is cut,
   // and what the click says comes as one text. Once's snapshot is said after it.
@@ -127,17 +134,11 @@ class SpokenProgram {
   std::unique_ptr<GstCaptureDriver> ownDriver_;
   std::unique_ptr<Session> session_;
 
- public:
-  // The session's controls and output volume.
-  MainPanel& panel;
-  WaveVolume& volume;
-  QtIntervalTimer& Timer1;
-  LatencyMeter latency;
+  LatencyMeter latency_;
   // The profile the program was started with, where the keys' changes are kept.
-  ProfileKeeper keptSettings;
-  std::vector<BirdBand> lastBands;  // the last sweep, for the explain key
+  ProfileKeeper keptSettings_;
+  std::vector<BirdBand> lastBands_;  // the last sweep, for the explain key
 
- private:
   void WireSession(const ProgramOptions& options);
   void WireSource();
   void Perform(KeyAction action, bool repeated);

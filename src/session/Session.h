@@ -10,32 +10,18 @@
 #include <vector>
 
 #include "AcquisitionCycle.h"
-#include "AcquisitionSteps.h"
-#include "FramePass.h"
+#include "FramePipeline.h"
 #include "SessionState.h"
-#include "acquisition/FrameGrabber.h"
+#include "SoundOutput.h"
 #include "acquisition/MainPanel.h"
-#include "acquisition/Snapshots.h"
-#include "acquisition/Unit1State.h"
-#include "analysis/Reduction.h"
 #include "audio/AudioBackend.h"
-#include "audio/AudioEngine.h"
-#include "audio/GeneratorVoice.h"
 #include "cue/Balance.h"
-#include "cue/BirdSweep.h"
-#include "cue/CuePreparation.h"
-#include "cue/ReductionState.h"
-#include "cue/TramPlayer.h"
 #include "generator/GeneratorPanel.h"
-#include "generator/GeneratorParameters.h"
-#include "generator/Playback.h"
 #include "platform/CaptureDriver.h"
 #include "platform/EventGuard.h"
-#include "platform/MessageLimiter.h"
 #include "platform/MessageSink.h"
 #include "platform/QtIntervalTimer.h"
 #include "platform/WaveOutDevice.h"
-#include "platform/WaveVolume.h"
 
 namespace earsight {
 
@@ -48,19 +34,11 @@ struct SessionOptions {
   WaveOutDevice* waveOut = nullptr;
 };
 
-// A cue as it left: the balance written in a tram mode, or a bird sweep queued.
-struct IssuedCue {
-  enum class Kind { Balance, Sweep };
-  Kind kind = Kind::Balance;
-  int balance = 0;                 // ScrollBar1 after the balance was written
-  uint16_t left = 0, right = 0;    // the output volume after it
-  std::vector<BirdBand> bands;     // a sweep's bands played, up to an error that ended it
-};
-
-// One acquisition session: capture, analysis, cues and sound, with the state of
-// the controls that drive them. What happens is told through signals, so any
+// One acquisition session: the controls and the acquisition cycle they drive,
+// over a frame pipeline (grab, pixels, analysis, cue) and a sound output
+// (engine, voices, playback). What happens is told through signals, so any
 // number of views, commands and voices follow it without the session knowing them.
-class Session : public QObject, private AcquisitionSteps {
+class Session : public QObject {
   Q_OBJECT
 
  public:
@@ -90,13 +68,6 @@ class Session : public QObject, private AcquisitionSteps {
   }
   // A click is kept to run, and end, after the handler that waits.
   bool ClickKept() const { return cycle_.HasQueuedClick(); }
-  void GrabFrame() override;
-  void SaveSnapshot() override;
-  void LoadPixels() override;
-  void AnalyseFrame() override;
-  void PrepareCue(CueLength length) override;
-  void StopTramSound() override;
-
   const SessionState& State() const { return state_; }
   AnalysisMode Mode() const { return state_.mode; }
   // The mode list follows; the user's choice in the list comes back here.
@@ -105,33 +76,36 @@ class Session : public QObject, private AcquisitionSteps {
   // Runs a handler as one event: its error goes to the error box and errorRaised.
   bool Guarded(const std::function<void()>& handler) { return guard_.Run(handler); }
 
+  // The controls the windows show, and the runner every event of theirs goes through.
   EventGuard& guard() { return guard_; }
   MainPanel& panel() { return panel_; }
   const MainPanel& panel() const { return panel_; }
-  GeneratorPanel& generatorPanel() { return generatorPanel_; }
-  GeneratorParameters& generator() { return generator_; }
-  WaveVolume& volume() { return volume_; }
-  const WaveVolume& volume() const { return volume_; }
-  Balance& balance() { return balance_; }
-  Unit1State& unit() { return *unit_; }
-  const Unit1State& unit() const { return *unit_; }
-  ReductionState& reduction() { return reduction_; }
-  const ReductionState& reduction() const { return reduction_; }
-  const AnalysisResult& LastResult() const { return analysis_.Result(); }
-  const GrabOrigin& LastGrab() const { return grabber_.LastGrab(); }
+  GeneratorPanel& generatorPanel() { return sound_.generatorPanel(); }
   QtIntervalTimer& Timer1() { return timer1_; }
-  CaptureDriver& driver() { return driver_; }
-  // Sound.
-  AudioEngine& engine() { return *engine_; }
-  TramPlayer& tram() { return *MediaPlayer1_; }
-  Playback& playback() { return *playback_; }
-  GeneratorVoice& generatorVoice() { return *generatorVoice_; }
+  const QtIntervalTimer& Timer1() const { return timer1_; }
+
+  SoundOutput& sound() { return sound_; }
+  const SoundOutput& sound() const { return sound_; }
+  // The last frame and what was found in it.
+  const FramePipeline& frames() const { return pipeline_; }
+
+  // The cues' muting, which keeps the user's volume.
+  bool Muted() const { return balance_.Muted(); }
+  void Mute() { balance_.Mute(); }
+  void Unmute() { balance_.Unmute(); }
+  // The user's volume, as if set in the Volume field.
+  void SetUserVolume(uint16_t left, uint16_t right) { balance_.SetUserVolume(left, right); }
+  // The band the next sweep starts from.
+  void SetCurrentBand(int band) { pipeline_.SetCurrentBand(band); }
+  // Analyses a still image as the frame, and cues it in the session's mode;
+  // an error that ended the pass is raised.
+  void AnalyseStill(const QImage& frame);
 
   // While hold says so (the program's voice is speaking), the bird sweeps
   // that fall due are skipped: the analysis stands, no pulse plays, and the
   // next sweep after the hold plays as usual.
-  void SetSweepHold(std::function<bool()> hold) { sweepHold_ = std::move(hold); }
-  int64_t SweepsSkipped() const { return sweepsSkipped_; }
+  void SetSweepHold(std::function<bool()> hold) { pipeline_.SetSweepHold(std::move(hold)); }
+  int64_t SweepsSkipped() const { return pipeline_.SweepsSkipped(); }
   // Drops the pulses of the playing sweep that have not begun (the one
   // playing ends as it would); sweepPlayedOut follows once it has.
   void CutSweep();
@@ -197,42 +171,17 @@ class Session : public QObject, private AcquisitionSteps {
   // The driver told that the waiting event can go on: its rest, then a click
   // that came meanwhile, each as an event of its own.
   void ResumeWaitingEvent();
-  void RunSweep(const AnalysisResult& result);
-  void WatchPulsesPlayOut();
-  void WatchSound();
+  void WireSignals();
 
-  std::unique_ptr<Unit1State> unit_;
-  ReductionState reduction_;
-  GeneratorParameters generator_;
   MainPanel panel_;
-  GeneratorPanel generatorPanel_{generator_};
-  WaveVolume volume_;
   SessionState state_;
   EventGuard guard_;
-  SnapshotFolder folder_;
   QtIntervalTimer timer1_{2000};
-  Balance balance_{volume_, panel_.ScrollBar1, panel_.DDSpinEdit1};
+  SoundOutput sound_;
+  Balance balance_{sound_.volume(), panel_.ScrollBar1, panel_.DDSpinEdit1};
   CaptureDriver& driver_;
-  FrameGrabber grabber_;
-  Reduction analysis_;
-  FramePass pass_;
+  FramePipeline pipeline_;
   AcquisitionCycle cycle_;
-  std::unique_ptr<AudioEngine> engine_;
-  std::unique_ptr<GeneratorVoice> generatorVoice_;
-  WaveOutDevice* waveOut_ = nullptr;
-  MessageLimiter generatorMessages_;
-  std::unique_ptr<Playback> playback_;
-  std::unique_ptr<TramPlayer> MediaPlayer1_;
-  std::unique_ptr<CuePreparation> cue_;
-  std::unique_ptr<BirdSweep> birds_;
-  std::vector<BirdBand> sweepBands_;
-  bool firstPulseQueued_ = false;
-  int generatorMessagesSeen_ = 0;
-  QTimer pulsesWatch_;
-  QTimer soundWatch_;
-  bool soundFailureTold_ = false;
-  std::function<bool()> sweepHold_;
-  int64_t sweepsSkipped_ = 0;
   bool shutDown_ = false;
   std::optional<WaitingEvent> waitingEvent_;
   // A click the cycle keeps until the waiting event has ended: its end is told then.

@@ -32,6 +32,15 @@ class Program {
   Session& session() { return spoken_.session(); }
   const Session& session() const { return spoken_.session(); }
   SpokenProgram& spoken() { return spoken_; }
+  Form1* form1() const { return form1_.get(); }
+  Form2* form2() const { return form2_.get(); }
+  // The session's controls and output volume, as the windows show them.
+  MainPanel& panel() { return session().panel(); }
+  WaveVolume& volume() { return session().sound().volume(); }
+  QtIntervalTimer& Timer1() { return session().Timer1(); }
+  LatencyMeter& latency() { return spoken_.latency(); }
+  ProfileKeeper& keptSettings() { return spoken_.keptSettings(); }
+  const std::vector<BirdBand>& lastBands() const { return spoken_.lastBands(); }
 
   // Start-up: the main window shown (which runs FormShow), the generator hidden.
   void Show();
@@ -66,18 +75,9 @@ class Program {
   std::unique_ptr<QtMessageSink> boxes_;  // before the spoken program, which reports to them
   SpokenProgram spoken_;
 
- public:
-  Form1* form1 = nullptr;
-  Form2* form2 = nullptr;
-  // The session's controls and output volume, as the windows show them.
-  MainPanel& panel;
-  WaveVolume& volume;
-  QtIntervalTimer& Timer1;
-  LatencyMeter& latency;
-  ProfileKeeper& keptSettings;
-  std::vector<BirdBand>& lastBands;
+  std::unique_ptr<Form1> form1_;  // the main window
+  std::unique_ptr<Form2> form2_;  // the generator's window, hidden until opened
 
- private:
   void WireAccess();
   void RefreshViews();
   void RefreshSoon();

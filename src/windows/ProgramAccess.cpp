@@ -48,14 +48,14 @@ std::vector<KeyText> WindowKeyTexts(std::span<const KeyAction> actions) {
 
 void Program::WireAccess() {
   const auto act = [this](KeyAction action) { Act(action); };
-  InstallShortcuts(form1, kMainWindowKeys, act);
-  InstallShortcuts(form2, kGeneratorKeys, act);
+  InstallShortcuts(form1_.get(), kMainWindowKeys, act);
+  InstallShortcuts(form2_.get(), kGeneratorKeys, act);
 
-  auto* menu = new QMenu(form1->CameraButton());
+  auto* menu = new QMenu(form1_->CameraButton());
   menu->setObjectName(QStringLiteral("CameraMenu"));
   menu->setAccessibleName(QStringLiteral("Cameras"));
   menu->setAccessibleDescription(QStringLiteral("The cameras there are; the chosen one is checked."));
-  form1->CameraButton()->setMenu(menu);
+  form1_->CameraButton()->setMenu(menu);
   // Filled as it opens: the list is fresh, and start-up does not wait for the
   // media back end to enumerate devices.
   QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
@@ -77,7 +77,7 @@ void Program::Act(KeyAction action) {
 
 QString Program::KeyHelpHere() const {
   const QWidget* focus = QApplication::focusWidget();
-  const bool generator = focus != nullptr && focus->window() == form2;
+  const bool generator = focus != nullptr && focus->window() == form2_.get();
   const std::vector<KeyText> table = WindowKeyTexts(generator ? std::span<const KeyAction>(kGeneratorKeys)
                                                               : std::span<const KeyAction>(kMainWindowKeys));
   const QString more = QStringLiteral("%1 again shows all keys.").arg(SpokenKeyNames(KeysOf(KeyAction::Help)));
@@ -104,8 +104,8 @@ void Program::Help() {
   QWidget* focus = QApplication::focusWidget();
   if (helpJustSaid_ && focus == helpFocus_) {
     helpJustSaid_ = false;  // closed, the list leaves F1 speaking again
-    if (keyList_ == nullptr) keyList_ = new KeyListWindow(form1);
-    keyList_->ShowList(WholeKeyList(), focus != nullptr ? focus->window() : form1);
+    if (keyList_ == nullptr) keyList_ = new KeyListWindow(form1_.get());
+    keyList_->ShowList(WholeKeyList(), focus != nullptr ? focus->window() : form1_.get());
     return;
   }
   spoken_.Say(KeyHelpHere());
@@ -119,7 +119,7 @@ void Program::ChooseCamera(int index) {
 }
 
 void Program::FillCameraMenu() {
-  QMenu* menu = form1->CameraButton()->menu();
+  QMenu* menu = form1_->CameraButton()->menu();
   menu->clear();
   const QStringList names = CameraNames();
   const GstCaptureDriver* driver = spoken_.captureDriver();

@@ -63,7 +63,7 @@ TEST(FirstFrameWait, AOnceGoesOnWhenItsSourcesFirstFrameCameOrTheWaitRanOut) {
     ASSERT_TRUE(SpinUntil([&] { return !session.HandlerWaiting(); }, 2 * kPatienceMs));
     EXPECT_EQ(grabs, 1);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(session.LastGrab().fallback, c.fallback);
+    EXPECT_EQ(session.frames().LastGrab().fallback, c.fallback);
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(' ').toStdString();
     EXPECT_EQ(session.State().once, OnceState::Ready) << "the sweep's Once is over";
     EXPECT_EQ(driver.State(), GstCaptureDriver::SourceState::Disconnected);

@@ -29,19 +29,19 @@ void PlayWithoutServer() {
   options.persistentVolume = false;
   options.messages = &messages;
   Program program(options);
-  program.form2->show();
+  program.form2()->show();
   for (int mode : {0, 1}) {
     program.session().generatorPanel().ComboBox1.SetItemIndex(mode);
-    QTest::mouseClick(program.form2->btnPlay(), Qt::LeftButton);
+    QTest::mouseClick(program.form2()->btnPlay(), Qt::LeftButton);
     EXPECT_EQ(messages.messages.size(), mode + 1) << "mode " << mode;
     EXPECT_EQ(messages.messages.last(), QStringLiteral("Ошибка аудиоустройства"));
     EXPECT_TRUE(messages.errors.isEmpty()) << "a plain message, not the error box";
-    EXPECT_EQ(program.form2->btnPlay()->text(), QStringLiteral("Play"));
-    EXPECT_FALSE(program.session().playback().HasWorker());
+    EXPECT_EQ(program.form2()->btnPlay()->text(), QStringLiteral("Play"));
+    EXPECT_FALSE(program.session().sound().GeneratorWorkerRunning());
     // The sound output opens all the same, to play once a server comes.
-    EXPECT_TRUE(program.session().playback().IsOpen());
-    EXPECT_EQ(program.session().generator().Song1Freq, 0) << "the parameters are not copied";
-    EXPECT_EQ(program.session().generator().Song1LeftLevel, 0);
+    EXPECT_TRUE(program.session().sound().AudioOpen());
+    EXPECT_EQ(program.session().sound().generatorParameters().Song1Freq, 0) << "the parameters are not copied";
+    EXPECT_EQ(program.session().sound().generatorParameters().Song1LeftLevel, 0);
     EXPECT_EQ(program.session().generatorPanel().Series1.Count(), 0) << "nothing is plotted";
   }
 }

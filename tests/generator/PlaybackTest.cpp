@@ -402,16 +402,16 @@ TEST(PlaybackInTheProgram, GeneratorWindowPlaysClosesAndProgramEndStopsTheWorker
   {
     Program program(options);
     program.Button3Click();  // "Sound Generator"
-    QTest::mouseClick(program.form2->btnPlay(), Qt::LeftButton);
+    QTest::mouseClick(program.form2()->btnPlay(), Qt::LeftButton);
     EXPECT_EQ(device.Log(), QStringList({"open 32768", "write"}));
-    program.form2->close();
+    program.form2()->close();
     EXPECT_EQ(device.Log().mid(2), QStringList({"reset", "close"}));
-    EXPECT_FALSE(program.form2->isVisible());
+    EXPECT_FALSE(program.form2()->isVisible());
 
     program.Button3Click();
     program.session().generatorPanel().ComboBox1.SetItemIndex(1);
-    QTest::mouseClick(program.form2->btnPlay(), Qt::LeftButton);
-    EXPECT_EQ(program.form2->btnPlay()->text(), QStringLiteral("Stop"));
+    QTest::mouseClick(program.form2()->btnPlay(), Qt::LeftButton);
+    EXPECT_EQ(program.form2()->btnPlay()->text(), QStringLiteral("Stop"));
     ASSERT_TRUE(device.WaitForWrites(3));
   }  // the program ends while the worker waits for a block
   EXPECT_EQ(device.WriteCount(), 3u);

@@ -37,16 +37,16 @@ TEST(ProgramProfile, TheWindowsKeepTheirVolumeInTheChosenProfile) {
   street.profile = QStringLiteral("street");
   {
     Program program(street);
-    EXPECT_EQ(program.volume.Word(), 0xFFFFFFFFu);
+    EXPECT_EQ(program.volume().Word(), 0xFFFFFFFFu);
     program.Show();
-    program.panel.DDSpinEdit1.SetValue(2000);
-    program.panel.ScrollBar1.SetPosition(75);
+    program.panel().DDSpinEdit1.SetValue(2000);
+    program.panel().ScrollBar1.SetPosition(75);
   }
   const uint32_t set = 1000u | (3000u << 16);
   EXPECT_EQ(LoadProfile(QStringLiteral("street")).cueVolume, set);
   EXPECT_FALSE(QFile::exists(SettingsFile::ProfilesFolder() + QStringLiteral("/default.conf")));
-  EXPECT_EQ(Program(street).volume.Word(), set);
-  EXPECT_EQ(Program(Options(dir, &messages)).volume.Word(), 0xFFFFFFFFu) << "the default profile";
+  EXPECT_EQ(Program(street).volume().Word(), set);
+  EXPECT_EQ(Program(Options(dir, &messages)).volume().Word(), 0xFFFFFFFFu) << "the default profile";
 }
 
 // A start with no key pressed leaves the profile as it was, byte for byte:
@@ -81,11 +81,11 @@ TEST(ProgramProfile, TheQuitKeyClosesTheWindows) {
   Program program(options);
   program.Show();
   program.Button3Click();
-  ASSERT_TRUE(program.form1->isVisible());
-  ASSERT_TRUE(program.form2->isVisible());
+  ASSERT_TRUE(program.form1()->isVisible());
+  ASSERT_TRUE(program.form2()->isVisible());
   program.Act(KeyAction::Quit);
-  EXPECT_FALSE(program.form1->isVisible());
-  EXPECT_FALSE(program.form2->isVisible());
+  EXPECT_FALSE(program.form1()->isVisible());
+  EXPECT_FALSE(program.form2()->isVisible());
 }
 
 }  // namespace

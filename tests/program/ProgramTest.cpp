@@ -55,15 +55,15 @@ TEST(Program, ShowingTheMainWindowSetsVolumeFieldAndBand) {
     QTemporaryDir dir;
     testing::RecordingMessages messages;
     Program program(Options(dir, &messages));
-    SetWaveVolume(program.volume, c.left, c.right);
+    SetWaveVolume(program.volume(), c.left, c.right);
     program.Show();
-    EXPECT_TRUE(program.session().unit().FrameBitmapCreated);
-    EXPECT_EQ(program.panel.DDSpinEdit1.Text().toStdString(), c.text);
-    EXPECT_EQ(program.volume.Left(), c.writtenLeft);
-    EXPECT_EQ(program.volume.Right(), c.writtenRight);
-    EXPECT_EQ(program.panel.ScrollBar1.Position(), 50);
-    EXPECT_EQ(program.session().reduction().CurrentBand, 1);
-    EXPECT_FALSE(program.form2->isVisible());
+    EXPECT_TRUE(program.session().frames().frame().FrameBitmapCreated);
+    EXPECT_EQ(program.panel().DDSpinEdit1.Text().toStdString(), c.text);
+    EXPECT_EQ(program.volume().Left(), c.writtenLeft);
+    EXPECT_EQ(program.volume().Right(), c.writtenRight);
+    EXPECT_EQ(program.panel().ScrollBar1.Position(), 50);
+    EXPECT_EQ(program.session().frames().CurrentBand(), 1);
+    EXPECT_FALSE(program.form2()->isVisible());
     EXPECT_TRUE(messages.errors.isEmpty());
   }
 }
@@ -73,15 +73,15 @@ TEST(Program, SoundGeneratorButtonShowsTheGeneratorWithoutModality) {
   testing::RecordingMessages messages;
   Program program(Options(dir, &messages));
   program.Show();
-  auto* button = program.form1->findChild<QPushButton*>(QStringLiteral("Button3"));
+  auto* button = program.form1()->findChild<QPushButton*>(QStringLiteral("Button3"));
   ASSERT_NE(button, nullptr);
   QTest::mouseClick(button, Qt::LeftButton);
-  EXPECT_TRUE(program.form2->isVisible());
-  EXPECT_FALSE(program.form2->isModal());
-  const QRect where = program.form2->geometry();
+  EXPECT_TRUE(program.form2()->isVisible());
+  EXPECT_FALSE(program.form2()->isModal());
+  const QRect where = program.form2()->geometry();
   QTest::mouseClick(button, Qt::LeftButton);  // already shown: nothing changes
-  EXPECT_TRUE(program.form2->isVisible());
-  EXPECT_EQ(program.form2->geometry(), where);
+  EXPECT_TRUE(program.form2()->isVisible());
+  EXPECT_EQ(program.form2()->geometry(), where);
 }
 
 // What the user set with the Volume field and the balance bar is kept; the
@@ -96,33 +96,33 @@ TEST(Program, TheUsersVolumeIsKeptInTheSettingsBetweenRuns) {
   const auto saved = [&] { return LoadProfile(options.profile).cueVolume; };
   {
     Program first(options);
-    EXPECT_EQ(first.volume.Word(), 0xFFFFFFFFu);  // full on the first run
+    EXPECT_EQ(first.volume().Word(), 0xFFFFFFFFu);  // full on the first run
     first.Show();
-    first.panel.DDSpinEdit1.SetValue(2000);
-    first.panel.ScrollBar1.SetPosition(75);
-    EXPECT_EQ(first.volume.Word(), 1000u | (3000u << 16));
+    first.panel().DDSpinEdit1.SetValue(2000);
+    first.panel().ScrollBar1.SetPosition(75);
+    EXPECT_EQ(first.volume().Word(), 1000u | (3000u << 16));
     first.Act(KeyAction::Mute);
-    EXPECT_EQ(first.volume.Word(), 0u);
-    first.form1->close();  // the user quits while muted
+    EXPECT_EQ(first.volume().Word(), 0u);
+    first.form1()->close();  // the user quits while muted
   }
   EXPECT_EQ(saved(), 1000u | (3000u << 16));
   Program second(options);
-  EXPECT_EQ(second.volume.Left(), 1000);
-  EXPECT_EQ(second.volume.Right(), 3000);
+  EXPECT_EQ(second.volume().Left(), 1000);
+  EXPECT_EQ(second.volume().Right(), 3000);
   second.Show();
-  EXPECT_EQ(second.panel.DDSpinEdit1.Text(), QStringLiteral("2000"));
-  EXPECT_FALSE(second.session().balance().Muted()) << "a new run starts unmuted";
+  EXPECT_EQ(second.panel().DDSpinEdit1.Text(), QStringLiteral("2000"));
+  EXPECT_FALSE(second.session().Muted()) << "a new run starts unmuted";
 
-  auto* status = second.form1->findChild<TextLine*>(QStringLiteral("StatusLine"));
+  auto* status = second.form1()->findChild<TextLine*>(QStringLiteral("StatusLine"));
   ASSERT_NE(status, nullptr);
   second.Act(KeyAction::Mute);
-  ASSERT_TRUE(second.session().balance().Muted());
+  ASSERT_TRUE(second.session().Muted());
   EXPECT_TRUE(status->text().startsWith(QLatin1String("Sound muted"))) << status->text().toStdString();
   // One step up from 2000 is 4000; the silent word has no share to keep, so
   // both sides get it.
   second.Act(KeyAction::VolumeUp);
-  EXPECT_FALSE(second.session().balance().Muted());
-  EXPECT_EQ(second.volume.Word(), 4000u | (4000u << 16));
+  EXPECT_FALSE(second.session().Muted());
+  EXPECT_EQ(second.volume().Word(), 4000u | (4000u << 16));
   EXPECT_EQ(saved(), 4000u | (4000u << 16));
   EXPECT_FALSE(status->text().startsWith(QLatin1String("Sound muted"))) << status->text().toStdString();
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
@@ -144,9 +144,9 @@ TEST(Program, WithNoSoundDeviceTheBirdModeSaysSoOncePerUserAction) {
   options.waveOut = &waveOut;
   Program program(options);
   program.Show();
-  ASSERT_EQ(program.panel.AnalysisMode(), 3);
-  auto* start = program.form1->findChild<QPushButton*>(QStringLiteral("Button1"));
-  auto* once = program.form1->findChild<QPushButton*>(QStringLiteral("Button2"));
+  ASSERT_EQ(program.panel().AnalysisMode(), 3);
+  auto* start = program.form1()->findChild<QPushButton*>(QStringLiteral("Button1"));
+  auto* once = program.form1()->findChild<QPushButton*>(QStringLiteral("Button2"));
   ASSERT_TRUE(start != nullptr && once != nullptr);
   const auto tick = [&] { program.session().Guarded([&] { program.session().Timer1Timer(); }); };
   const QString noDevice = QStringLiteral("Ошибка аудиоустройства");
@@ -173,7 +173,7 @@ TEST(Program, WithNoSoundDeviceTheBirdModeSaysSoOncePerUserAction) {
     EXPECT_EQ(messages.messages, QStringList(step.told, noDevice)) << step.action;
   }
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(program.lastBands.size(), 7u) << "the sweep ran its bands";
+  EXPECT_EQ(program.lastBands().size(), 7u) << "the sweep ran its bands";
   EXPECT_EQ(waveOut.WriteCount(), 0u);
   QTest::mouseClick(start, Qt::LeftButton);
 }
@@ -197,17 +197,17 @@ TEST(Program, ClosingTheMainWindowDuringARunEndsTheProgramCleanly) {
   auto program = std::make_unique<Program>(options);
   program->Show();
   program->Act(KeyAction::VolumeDown);
-  program->panel.ComboBox1.SetItemIndex(0);  // the tram sound plays through the sound output
+  program->panel().ComboBox1.SetItemIndex(0);  // the tram sound plays through the sound output
   program->Act(KeyAction::StartStop);
-  ASSERT_TRUE(program->Timer1.Enabled());
+  ASSERT_TRUE(program->Timer1().Enabled());
   ASSERT_TRUE(Audio().Running());
   program->Button3Click();
   program->session().generatorPanel().ComboBox1.SetItemIndex(1);  // continuous
-  QTest::mouseClick(program->form2->btnPlay(), Qt::LeftButton);
+  QTest::mouseClick(program->form2()->btnPlay(), Qt::LeftButton);
   ASSERT_TRUE(waveOut.WaitForWrites(1));
-  ASSERT_EQ(program->form2->btnPlay()->text(), QStringLiteral("Stop"));
+  ASSERT_EQ(program->form2()->btnPlay()->text(), QStringLiteral("Stop"));
 
-  QTimer::singleShot(0, program->form1, [&] { program->form1->close(); });
+  QTimer::singleShot(0, program->form1(), [&] { program->form1()->close(); });
   // Were the close to leave the loop running, this ends it with another status.
   QTimer watchdog;
   watchdog.setSingleShot(true);
@@ -217,9 +217,9 @@ TEST(Program, ClosingTheMainWindowDuringARunEndsTheProgramCleanly) {
   watchdog.stop();
   QApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
   EXPECT_EQ(status, 0);
-  EXPECT_FALSE(program->form1->isVisible());
-  EXPECT_FALSE(program->form2->isVisible());
-  EXPECT_EQ(program->form2->btnPlay()->text(), QStringLiteral("Play")) << "the generator stopped with its window";
+  EXPECT_FALSE(program->form1()->isVisible());
+  EXPECT_FALSE(program->form2()->isVisible());
+  EXPECT_EQ(program->form2()->btnPlay()->text(), QStringLiteral("Play")) << "the generator stopped with its window";
   EXPECT_FALSE(waveOut.IsOpen());
   const size_t written = waveOut.WriteCount();
 
@@ -252,25 +252,25 @@ TEST(Program, ModeZeroTicksLeaveTheUsersVolumeAsTheUserSetIt) {
     {
       Program program(options);
       program.Show();
-      EXPECT_EQ(program.volume.Word(), word) << total;
-      program.panel.ComboBox1.SetItemIndex(0);
+      EXPECT_EQ(program.volume().Word(), word) << total;
+      program.panel().ComboBox1.SetItemIndex(0);
       Session& session = program.session();
       ASSERT_TRUE(session.Guarded([&] { session.Button1Click(); })) << messages.errors.join(' ').toStdString();
       int shortTicks = 0, clampedTicks = 0;
       for (int tick = 0; tick < 50; ++tick) {
         ASSERT_TRUE(session.Guarded([&] { session.Timer1Timer(); })) << messages.errors.join(' ').toStdString();
-        const int left = program.volume.Left(), right = program.volume.Right();
+        const int left = program.volume().Left(), right = program.volume().Right();
         if (left == 65535 || right == 65535) ++clampedTicks;
         else if (left + right < total - 1) ++shortTicks;
       }
       EXPECT_EQ(shortTicks, 0) << total;
       EXPECT_EQ(clampedTicks > 0, c.clamps) << total;
-      EXPECT_NE(program.panel.ScrollBar1.Position(), 50) << "the street is not centred";
+      EXPECT_NE(program.panel().ScrollBar1.Position(), 50) << "the street is not centred";
       ASSERT_TRUE(session.Guarded([&] { session.Button1Click(); }));
       EXPECT_EQ(QSettings().value(QStringLiteral("output/volume")).toUInt(), word) << total;
     }
     Program next(options);
-    EXPECT_EQ(next.volume.Word(), word) << total;
+    EXPECT_EQ(next.volume().Word(), word) << total;
   }
 }
 
@@ -281,17 +281,17 @@ TEST(Program, OnceWithoutACameraAnalysesTheFallbackFrameAndSavesASnapshot) {
   testing::RecordingMessages messages;
   Program program(Options(dir, &messages));
   program.Show();
-  auto* once = program.form1->findChild<QPushButton*>(QStringLiteral("Button2"));
+  auto* once = program.form1()->findChild<QPushButton*>(QStringLiteral("Button2"));
   QTest::mouseClick(once, Qt::LeftButton);
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(program.session().unit().MaxX, 351);
-  EXPECT_EQ(program.session().unit().MaxY, 287);
+  EXPECT_EQ(program.session().frames().frame().MaxX, 351);
+  EXPECT_EQ(program.session().frames().frame().MaxY, 287);
   const QImage fallback = LoadBitmapFile(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
-  EXPECT_EQ(program.session().unit().Pixels[200][200], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(200, 200))));
+  EXPECT_EQ(program.session().frames().frame().Pixels[200][200], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(200, 200))));
   const QStringList snapshots = QDir(dir.path()).entryList({QStringLiteral("*.bmp")}, QDir::Files);
   EXPECT_EQ(snapshots.size(), 2) << snapshots.join(QLatin1Char(',')).toStdString();
-  EXPECT_FALSE(program.session().unit().CaptureWnd);
-  EXPECT_EQ(program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
+  EXPECT_FALSE(program.session().frames().frame().CaptureWnd);
+  EXPECT_EQ(program.form1()->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
 }
 
 TEST(Program, MissingFallbackFrameIsShownInTheErrorBoxAndTheRunGoesOn) {
@@ -311,10 +311,10 @@ TEST(Program, MissingFallbackFrameIsShownInTheErrorBoxAndTheRunGoesOn) {
   ASSERT_EQ(messages.errors.size(), 1);
   EXPECT_TRUE(messages.errors[0].contains(locked.FallbackFramePath()));
   // The steps before the failure stay done: the run is going.
-  EXPECT_EQ(program.panel.Button1.Caption(), QStringLiteral("Stop"));
-  EXPECT_TRUE(program.Timer1.Enabled());
+  EXPECT_EQ(program.panel().Button1.Caption(), QStringLiteral("Stop"));
+  EXPECT_TRUE(program.Timer1().Enabled());
   program.session().Guarded([&] { program.session().Button1Click(); });
-  EXPECT_FALSE(program.Timer1.Enabled());
+  EXPECT_FALSE(program.Timer1().Enabled());
 }
 
 TEST(Program, AVideoFilePlaysAsTheCamera) {
@@ -336,10 +336,10 @@ TEST(Program, AVideoFilePlaysAsTheCamera) {
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   // Scaled to the capture size; light left half and dark right half, unlike the
   // drawn fallback street.
-  EXPECT_EQ(program.session().unit().MaxX, 351);
-  EXPECT_EQ(program.session().unit().MaxY, 287);
-  EXPECT_NEAR(program.session().unit().Pixels[10][10] & 0xFF, 180, 2);
-  EXPECT_NEAR(program.session().unit().Pixels[300][250] & 0xFF, 60, 2);
+  EXPECT_EQ(program.session().frames().frame().MaxX, 351);
+  EXPECT_EQ(program.session().frames().frame().MaxY, 287);
+  EXPECT_NEAR(program.session().frames().frame().Pixels[10][10] & 0xFF, 180, 2);
+  EXPECT_NEAR(program.session().frames().frame().Pixels[300][250] & 0xFF, 60, 2);
 }
 
 // A source that fails, missing or no video at all, ends the wait for its first
@@ -365,16 +365,16 @@ TEST(Program, AVideoSourceThatCannotBeOpenedFallsBackToTheFile) {
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [&] { waitOutlivedTheFailure = true; });
     watchdog.start(60000);
-    program.panel.ComboBox1.SetItemIndex(0);
+    program.panel().ComboBox1.SetItemIndex(0);
     program.session().Guarded([&] { program.session().Button1Click(); });
     ASSERT_TRUE(testing::SpinUntil([&] { return !program.session().HandlerWaiting(); }, 60000));
     program.session().Guarded([&] { program.session().Timer1Timer(); });
     EXPECT_FALSE(waitOutlivedTheFailure);
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
     const QImage fallback = LoadBitmapFile(dir.filePath(QStringLiteral("08.05.2007 - 17.33.19.bmp")));
-    EXPECT_EQ(program.session().unit().Pixels[100][100], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(100, 100))));
+    EXPECT_EQ(program.session().frames().frame().Pixels[100][100], static_cast<int32_t>(Canvas::FromQRgb(fallback.pixel(100, 100))));
     program.session().Guarded([&] { program.session().Button1Click(); });
-    EXPECT_FALSE(program.session().unit().CaptureWnd);
+    EXPECT_FALSE(program.session().frames().frame().CaptureWnd);
   }
 }
 
@@ -384,11 +384,10 @@ TEST(Program, TheCanvasIsShownAgainWheneverTheWindowRepaints) {
   testing::RecordingMessages messages;
   Program program(Options(dir, &messages));
   program.Show();
-  program.session().unit().FrameBitmap = testing::GreyFrame(352, 288, 90);
-  program.session().Guarded([&] { program.session().LoadPixels(); });
+  program.session().Guarded([&] { program.session().AnalyseStill(testing::GreyFrame(352, 288, 90)); });
   for (int repaint = 0; repaint < 2; ++repaint) {
-    program.form1->repaint();
-    const QImage shown = program.form1->grab().toImage();
+    program.form1()->repaint();
+    const QImage shown = program.form1()->grab().toImage();
     EXPECT_EQ(shown.pixel(5, 305), qRgb(90, 90, 90)) << repaint;
     EXPECT_EQ(shown.pixel(351, 587), qRgb(90, 90, 90)) << repaint;
   }
@@ -400,13 +399,13 @@ TEST(Program, ARunShowsItsCaptureWindowAtTheTopLeftUntilStopped) {
   Program program(Options(dir, &messages));
   program.Show();
   program.session().Guarded([&] { program.session().Button1Click(); });
-  auto* capture = program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow"));
+  auto* capture = program.form1()->findChild<QWidget*>(QStringLiteral("CaptureWindow"));
   ASSERT_NE(capture, nullptr);
   EXPECT_EQ(capture->geometry(), QRect(0, 0, 352, 288));
   EXPECT_EQ(capture->windowTitle(), QStringLiteral("My Own Capture Window"));
   EXPECT_TRUE(capture->isVisible());
   program.session().Guarded([&] { program.session().Button1Click(); });
-  EXPECT_EQ(program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
+  EXPECT_EQ(program.form1()->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
 }
 
 // A live test pattern (a moving ball) as the camera of the shown window: Start
@@ -419,15 +418,15 @@ TEST(Program, ALivePipelineIsTheCameraOfTheShownWindow) {
   options.source = SourceFromArgument(QStringLiteral("gst:videotestsrc is-live=true pattern=ball ! video/x-raw,framerate=30/1"));
   Program program(options);
   program.Show();
-  program.panel.ComboBox1.SetItemIndex(3);
-  QTest::mouseClick(program.form1->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+  program.panel().ComboBox1.SetItemIndex(3);
+  QTest::mouseClick(program.form1()->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
   ASSERT_TRUE(testing::SpinUntil([&] { return !program.session().HandlerWaiting(); }, 60000));
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  ASSERT_FALSE(program.session().LastGrab().fallback);
-  ASSERT_TRUE(program.session().LastGrab().frameAgeMs.has_value());
-  auto* capture = program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow"));
+  ASSERT_FALSE(program.session().frames().LastGrab().fallback);
+  ASSERT_TRUE(program.session().frames().LastGrab().frameAgeMs.has_value());
+  auto* capture = program.form1()->findChild<QWidget*>(QStringLiteral("CaptureWindow"));
   ASSERT_NE(capture, nullptr);
-  const QImage started = program.session().unit().FrameBitmap;
+  const QImage started = program.session().frames().frame().FrameBitmap;
   EXPECT_EQ(capture->grab().toImage().convertToFormat(QImage::Format_RGB32), started) << "the grabbed frame is shown";
   EXPECT_TRUE(testing::SpinUntil([&] { return capture->grab().toImage().convertToFormat(QImage::Format_RGB32) != started; },
                                  60000))
@@ -435,10 +434,10 @@ TEST(Program, ALivePipelineIsTheCameraOfTheShownWindow) {
 
   program.session().Guarded([&] { program.session().Timer1Timer(); });
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  EXPECT_FALSE(program.session().LastGrab().fallback);
-  EXPECT_NE(program.session().unit().FrameBitmap, started) << "the tick took a newer frame";
+  EXPECT_FALSE(program.session().frames().LastGrab().fallback);
+  EXPECT_NE(program.session().frames().frame().FrameBitmap, started) << "the tick took a newer frame";
   // The pattern is a white ball on black, nothing like the drawn street.
-  const QImage& frame = program.session().unit().FrameBitmap;
+  const QImage& frame = program.session().frames().frame().FrameBitmap;
   int white = 0, black = 0;
   for (int y = 0; y < frame.height(); y += 4)
     for (int x = 0; x < frame.width(); x += 4) {
@@ -449,7 +448,7 @@ TEST(Program, ALivePipelineIsTheCameraOfTheShownWindow) {
   EXPECT_GT(white, 0);
   EXPECT_GT(black, 8 * white);
   program.session().Guarded([&] { program.session().Button1Click(); });
-  EXPECT_EQ(program.form1->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
+  EXPECT_EQ(program.form1()->findChild<QWidget*>(QStringLiteral("CaptureWindow")), nullptr);
 }
 
 TEST(Program, TheBundledDemoVideoPlaysAsTheCamera) {
@@ -459,12 +458,12 @@ TEST(Program, TheBundledDemoVideoPlaysAsTheCamera) {
   options.source = {CaptureSource::Kind::Media, QStringLiteral(EARSIGHT_SOURCE_DIR "/assets/demo-tram.avi")};
   Program program(options);
   program.Show();
-  program.panel.ComboBox1.SetItemIndex(0);
+  program.panel().ComboBox1.SetItemIndex(0);
   program.session().Guarded([&] { program.session().Button1Click(); });
   ASSERT_TRUE(testing::SpinUntil([&] { return !program.session().HandlerWaiting(); }, 60000));
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   // The first frame: a dark street with the bright tram entering on the left.
-  const auto grey = [&](int x, int y) { return program.session().unit().Pixels[x][y] & 0xFF; };
+  const auto grey = [&](int x, int y) { return program.session().frames().frame().Pixels[x][y] & 0xFF; };
   EXPECT_GT(grey(10, 200), 200);
   EXPECT_LT(grey(300, 200), 60);
   program.session().Guarded([&] { program.session().Button1Click(); });

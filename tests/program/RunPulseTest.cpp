@@ -38,7 +38,7 @@ TEST(ProgramAtTheSink, OnceInBirdModePlaysSevenPulsesInOrder) {
   std::vector<BirdBand> bands;
   QObject::connect(&program.session(), &Session::cueIssued,
                    [&](const IssuedCue& cue) { bands.insert(bands.end(), cue.bands.begin(), cue.bands.end()); });
-  program.panel.ComboBox1.SetItemIndex(3);
+  program.panel().ComboBox1.SetItemIndex(3);
   const int64_t before = recorder.FramesSoFar();
   ASSERT_TRUE(program.session().Guarded([&] { program.Button2Click(); })) << messages.errors.join(' ').toStdString();
   // Three seconds of the sink, counted in what it gave, not in time that a busy
@@ -54,7 +54,7 @@ TEST(ProgramAtTheSink, OnceInBirdModePlaysSevenPulsesInOrder) {
     EXPECT_EQ(band.seRfreq, 130 * band.band);
     ASSERT_GT(band.se1LLev + band.se1RLev + band.se2LLev + band.se2RLev, 0);
     expected.push_back(testing::ExpectedPulse(
-        {band.se1LLev, band.se1RLev, band.se2LLev, band.se2RLev, band.seLfreq, band.seRfreq}, program.volume.Word()));
+        {band.se1LLev, band.se1RLev, band.se2LLev, band.se2RLev, band.seLfreq, band.seRfreq}, program.volume().Word()));
   }
   const std::vector<int64_t> at = testing::FindInOrder(samples, expected);
   for (size_t k = 0; k < at.size(); ++k) EXPECT_GE(at[k], 0) << "band " << k + 1;

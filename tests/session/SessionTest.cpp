@@ -74,8 +74,8 @@ TEST_F(SessionEvents, EveryListenerOfCueIssuedHearsEachSweepAndEachBalance) {
     EXPECT_LT(cue.balance, 50);  // the bright half
     EXPECT_EQ(cue.balance, session.panel().ScrollBar1.Position());
     EXPECT_GT(cue.left, cue.right);
-    EXPECT_EQ(cue.left, session.volume().Left());
-    EXPECT_EQ(cue.right, session.volume().Right());
+    EXPECT_EQ(cue.left, session.sound().volume().Left());
+    EXPECT_EQ(cue.right, session.sound().volume().Right());
   }
   ASSERT_TRUE(Click(&Session::Button2Click));  // the tram sound stops: no cue
   EXPECT_EQ(first.size(), 3u);
@@ -272,8 +272,8 @@ TEST_F(SessionWaitingForFrames, AHandlerReturnsAtOnceAndTellsItsEndWhenTheFrameC
     ASSERT_TRUE(driver.EndFirstFrameWait());
     EXPECT_EQ(told, c.whenTheFrameCame);
     EXPECT_FALSE(session.HandlerWaiting());
-    EXPECT_FALSE(session.LastGrab().fallback);
-    EXPECT_EQ(session.unit().FrameBitmap, driver.frame);
+    EXPECT_FALSE(session.frames().LastGrab().fallback);
+    EXPECT_EQ(session.frames().frame().FrameBitmap, driver.frame);
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(' ').toStdString();
     // Back to where the next case begins.
     if (session.State().run == RunState::Repeating) ASSERT_TRUE(Click(&Session::Button1Click));
@@ -289,10 +289,10 @@ TEST_F(SessionWaitingForFrames, AWaitThatEndsWithoutAFrameTakesTheFallbackFrame)
   ASSERT_TRUE(Click(&Session::Button2Click));
   ASSERT_TRUE(driver.EndFirstFrameWait());
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(' ').toStdString();
-  EXPECT_TRUE(session.LastGrab().fallback);
+  EXPECT_TRUE(session.frames().LastGrab().fallback);
   const QImage fallback = LoadBitmapFile(SnapshotFolder(dir.path()).FallbackFramePath());
   ASSERT_FALSE(fallback.isNull());
-  EXPECT_EQ(session.unit().FrameBitmap.convertToFormat(QImage::Format_RGB32), fallback.convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(session.frames().frame().FrameBitmap.convertToFormat(QImage::Format_RGB32), fallback.convertToFormat(QImage::Format_RGB32));
 }
 
 // An error in the rest of a handler goes where a handler's error goes (the
@@ -312,7 +312,7 @@ TEST_F(SessionWaitingForFrames, AnErrorAfterTheWaitIsRaisedAndTheClickStillEnds)
   EXPECT_EQ(order, (QStringList{"error", "click done"}));
   ASSERT_EQ(messages.errors.size(), 1);
   EXPECT_TRUE(messages.errors[0].startsWith(QLatin1String("Cannot create file"))) << messages.errors[0].toStdString();
-  EXPECT_FALSE(blocked.unit().CaptureWnd) << "the failed Once gave back its capture window";
+  EXPECT_FALSE(blocked.frames().frame().CaptureWnd) << "the failed Once gave back its capture window";
   EXPECT_FALSE(blocked.HandlerWaiting());
 }
 
@@ -325,7 +325,7 @@ TEST_F(SessionWaitingForFrames, AClickWhileAStartWaitsStopsItOrComesAfterIt) {
   EXPECT_EQ(told, (QStringList{"click done", "click done"})) << "the run never began: no state to tell";
   EXPECT_FALSE(session.HandlerWaiting());
   EXPECT_FALSE(session.Timer1().Enabled());
-  EXPECT_FALSE(session.unit().CaptureWnd);
+  EXPECT_FALSE(session.frames().frame().CaptureWnd);
   EXPECT_FALSE(driver.EndFirstFrameWait()) << "the Stop let the source go";
   EXPECT_EQ(told.count(QStringLiteral("grabbed")), 0);
 
@@ -336,7 +336,7 @@ TEST_F(SessionWaitingForFrames, AClickWhileAStartWaitsStopsItOrComesAfterIt) {
   ASSERT_TRUE(driver.EndFirstFrameWait());
   EXPECT_EQ(told, (QStringList{"grabbed", "state Stop Once", "click done", "grabbed", "snapshot", "state Stop Stop",
                                "click done"}));
-  EXPECT_TRUE(session.unit().CaptureWnd) << "the Once shared the run's capture window";
+  EXPECT_TRUE(session.frames().frame().CaptureWnd) << "the Once shared the run's capture window";
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(' ').toStdString();
 }
 

@@ -43,7 +43,7 @@ class Accessible : public ::testing::Test {
 // reader with a name and an explanation.
 TEST_F(Accessible, EveryControlOfBothWindowsHasANameAndADescription) {
   int checked = 0;
-  for (QWidget* window : {static_cast<QWidget*>(program.form1), static_cast<QWidget*>(program.form2)}) {
+  for (QWidget* window : {static_cast<QWidget*>(program.form1()), static_cast<QWidget*>(program.form2())}) {
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets.prepend(window);
     for (QWidget* w : widgets) {
@@ -66,9 +66,9 @@ TEST_F(Accessible, ChartsAndCanvasSayWhatTheyShow) {
     const char* name;
     const char* mentions;
   } rows[] = {
-      {program.form1, "earsight main window", "camera preview"},
-      {program.form1, "Analysis chart", "seven bands"},
-      {program.form2, "Pulse chart", "left"},
+      {program.form1(), "earsight main window", "camera preview"},
+      {program.form1(), "Analysis chart", "seven bands"},
+      {program.form2(), "Pulse chart", "left"},
   };
   for (const auto& row : rows) {
     QAccessibleInterface* iface = FindAccessible(row.window, QLatin1String(row.name));
@@ -79,34 +79,34 @@ TEST_F(Accessible, ChartsAndCanvasSayWhatTheyShow) {
 
 // The values a screen reader announces follow the program's own state.
 TEST_F(Accessible, ControlsReportTheirValues) {
-  program.form1->show();
+  program.form1()->show();
   QCoreApplication::processEvents();
   program.session().Guarded([&] {
-    program.panel.DDSpinEdit2.SetValue(150);
-    program.panel.ScrollBar1.SetPosition(70);
-    program.panel.ComboBox1.SetItemIndex(1);
+    program.panel().DDSpinEdit2.SetValue(150);
+    program.panel().ScrollBar1.SetPosition(70);
+    program.panel().ComboBox1.SetItemIndex(1);
     program.session().generatorPanel().rgL.SetItemIndex(1);
   });
 
-  QAccessibleInterface* step = FindAccessible(program.form1, QStringLiteral("Time step, milliseconds"));
+  QAccessibleInterface* step = FindAccessible(program.form1(), QStringLiteral("Time step, milliseconds"));
   ASSERT_NE(step, nullptr);
   ASSERT_NE(step->valueInterface(), nullptr);
   EXPECT_EQ(step->valueInterface()->currentValue().toDouble(), 150.0);
   EXPECT_EQ(step->text(QAccessible::Value).trimmed(), QStringLiteral("150"));
 
-  QAccessibleInterface* balance = FindAccessible(program.form1, QStringLiteral("Balance"));
+  QAccessibleInterface* balance = FindAccessible(program.form1(), QStringLiteral("Balance"));
   ASSERT_NE(balance, nullptr);
   EXPECT_EQ(balance->valueInterface()->currentValue().toInt(), 70);
 
-  QAccessibleInterface* mode = FindAccessible(program.form1, QStringLiteral("Analysis mode"));
+  QAccessibleInterface* mode = FindAccessible(program.form1(), QStringLiteral("Analysis mode"));
   ASSERT_NE(mode, nullptr);
   EXPECT_EQ(mode->text(QAccessible::Value), QStringLiteral("Trams (2 halves of contrast)"));
 
-  QAccessibleInterface* volume = FindAccessible(program.form1, QStringLiteral("Volume"));
+  QAccessibleInterface* volume = FindAccessible(program.form1(), QStringLiteral("Volume"));
   ASSERT_NE(volume, nullptr);
   EXPECT_EQ(volume->valueInterface()->maximumValue().toDouble(), 65535.0);
 
-  QAccessibleInterface* shape = FindAccessible(program.form2, QStringLiteral("First song waveform"));
+  QAccessibleInterface* shape = FindAccessible(program.form2(), QStringLiteral("First song waveform"));
   ASSERT_NE(shape, nullptr);
   EXPECT_TRUE(shape->text(QAccessible::Description).startsWith(QLatin1String("Now Sine."))) << shape->text(QAccessible::Description).toStdString();
   QAccessibleInterface* sine = FindAccessible(shape, QStringLiteral("Sine"));
@@ -125,9 +125,9 @@ TEST_F(Accessible, ButtonsAreNamedAfterTheirCaption) {
     const char* after;
     const char* key;
   } rows[] = {
-      {program.form1, &program.panel.Button1, "Start, repeating run", "Stop", "Stop, repeating run", "F6"},
-      {program.form1, &program.panel.Button2, "Once, single acquisition", "Stop", "Stop, the tram sound", "F5"},
-      {program.form2, &program.session().generatorPanel().btnPlay, "Play, sound generator", "Stop",
+      {program.form1(), &program.panel().Button1, "Start, repeating run", "Stop", "Stop, repeating run", "F6"},
+      {program.form1(), &program.panel().Button2, "Once, single acquisition", "Stop", "Stop, the tram sound", "F5"},
+      {program.form2(), &program.session().generatorPanel().btnPlay, "Play, sound generator", "Stop",
        "Stop, sound generator", "Ctrl+P"},
   };
   for (const auto& row : rows) {
@@ -150,9 +150,9 @@ TEST_F(Accessible, TheFocusedControlIsFramed) {
     const char* control;
     const char* elsewhere;  // far from the control
   } rows[] = {
-      {program.form1, "Chart1", "Button1"},     {program.form1, "StatusLine", "Button1"},
-      {program.form1, "ScrollBar1", "Button3"}, {program.form2, "Chart1", "DDSpinEdit1"},
-      {program.form2, "btnPlay", "DDSpinEdit1"}, {program.form2, "seLfreq", "DDSpinEdit1"},
+      {program.form1(), "Chart1", "Button1"},     {program.form1(), "StatusLine", "Button1"},
+      {program.form1(), "ScrollBar1", "Button3"}, {program.form2(), "Chart1", "DDSpinEdit1"},
+      {program.form2(), "btnPlay", "DDSpinEdit1"}, {program.form2(), "seLfreq", "DDSpinEdit1"},
   };
   for (const auto& row : rows) {
     row.window->activateWindow();
@@ -219,7 +219,7 @@ TEST_F(Accessible, CueDrivenFieldsStayQuietTheUsersChangesSpeak) {
     }
   };
 
-  ASSERT_FALSE(program.form2->isVisible());
+  ASSERT_FALSE(program.form2()->isVisible());
   // Qt hands events to an update handler only while accessibility is active:
   // on the AT-SPI bus (scripts/with-accessibility-bus.sh) once Qt's bridge has
   // connected; offscreen never, and then only the values are checked.
@@ -227,26 +227,26 @@ TEST_F(Accessible, CueDrivenFieldsStayQuietTheUsersChangesSpeak) {
     (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 20000);
   const bool active = QAccessible::isActive();
   for (ChangedBy by : {ChangedBy::Program, ChangedBy::User}) {
-    const WindowEvents events(program.form2);
+    const WindowEvents events(program.form2());
     setBands(1000, by);
     EXPECT_EQ(events.Total(), 0) << "hidden";
   }
   // Hidden, the fields were still kept current.
-  QAccessibleInterface* frequency = FindAccessible(program.form2, QStringLiteral("First song frequency, hertz"));
+  QAccessibleInterface* frequency = FindAccessible(program.form2(), QStringLiteral("First song frequency, hertz"));
   ASSERT_NE(frequency, nullptr);
   EXPECT_EQ(frequency->text(QAccessible::Value).trimmed(), QStringLiteral("1070"));
-  QAccessibleInterface* level = FindAccessible(program.form2, QStringLiteral("Second song right level"));
+  QAccessibleInterface* level = FindAccessible(program.form2(), QStringLiteral("Second song right level"));
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->text(QAccessible::Value).trimmed(), QStringLiteral("1075"));
-  QAccessibleInterface* shape = FindAccessible(program.form2, QStringLiteral("First song waveform"));
+  QAccessibleInterface* shape = FindAccessible(program.form2(), QStringLiteral("First song waveform"));
   ASSERT_NE(shape, nullptr);
   EXPECT_TRUE(shape->text(QAccessible::Description).startsWith(QLatin1String("Now Sine.")))
       << shape->text(QAccessible::Description).toStdString();
 
-  program.form2->show();
+  program.form2()->show();
   QCoreApplication::processEvents();
   {
-    const WindowEvents events(program.form2);
+    const WindowEvents events(program.form2());
     setBands(2000, ChangedBy::Program);
     EXPECT_EQ(events.Total(), 0) << "shown, set by the program";
   }
@@ -255,7 +255,7 @@ TEST_F(Accessible, CueDrivenFieldsStayQuietTheUsersChangesSpeak) {
   EXPECT_TRUE(shape->text(QAccessible::Description).startsWith(QLatin1String("Now Sine.")))
       << shape->text(QAccessible::Description).toStdString();
   {
-    const WindowEvents events(program.form2);
+    const WindowEvents events(program.form2());
     setBands(3000, ChangedBy::User);
     if (active) {
       for (const auto& f : fields) EXPECT_GT(events.Of(f.name), 0) << f.name;
@@ -290,12 +290,12 @@ TEST_F(Accessible, TheTreeHoldsNoUnnamedOrIdleObjectsAndOnlyEnglishDescriptions)
     for (int i = 0; i < node->childCount(); ++i)
       if (QAccessibleInterface* child = node->child(i)) walk(child);
   };
-  for (QWidget* window : {static_cast<QWidget*>(program.form1), static_cast<QWidget*>(program.form2)})
+  for (QWidget* window : {static_cast<QWidget*>(program.form1()), static_cast<QWidget*>(program.form2())})
     walk(QAccessible::queryAccessibleInterface(window));
   EXPECT_GE(walked, 40);
   // The charts are read by their description alone: their views' parts are not listed.
-  for (const auto& [window, chart] : {std::pair{static_cast<QWidget*>(program.form1), "Analysis chart"},
-                                      std::pair{static_cast<QWidget*>(program.form2), "Pulse chart"}}) {
+  for (const auto& [window, chart] : {std::pair{static_cast<QWidget*>(program.form1()), "Analysis chart"},
+                                      std::pair{static_cast<QWidget*>(program.form2()), "Pulse chart"}}) {
     QAccessibleInterface* iface = FindAccessible(window, QLatin1String(chart));
     ASSERT_NE(iface, nullptr) << chart;
     EXPECT_EQ(iface->childCount(), 0) << chart;

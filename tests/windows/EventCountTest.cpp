@@ -104,11 +104,11 @@ class EventCount : public ::testing::Test {
   // A 10 s repeating run, started and stopped by its key, at the default 300 ms
   // time step; the test's ticks stand for the timer's.
   void TenSecondRun() {
-    ASSERT_EQ(program.panel.DDSpinEdit2.Value(), 300);
+    ASSERT_EQ(program.panel().DDSpinEdit2.Value(), 300);
     program.Act(KeyAction::StartStop);
-    program.Timer1.SetEnabled(false);
+    program.Timer1().SetEnabled(false);
     for (int i = 0; i < kTicksIn10s; ++i) {
-      program.Timer1.OnTimer();
+      program.Timer1().OnTimer();
       Play(300);
     }
     program.Act(KeyAction::StartStop);
@@ -152,7 +152,7 @@ TEST_F(EventCount, ARunTellsOnlyTheUsersOwnKeys) {
           QLatin1String(generatorCase.generatorMode))));
     });
     if (generatorCase.windowShown) program.Button3Click();
-    else program.form2->close();
+    else program.form2()->close();
     for (int mode = 0; mode < 4; ++mode) {
       program.session().SetMode(ModeFromIndex(mode));
       Play(100);

@@ -89,7 +89,7 @@ class KeyboardSession : public ::testing::Test {
 };
 
 TEST_F(KeyboardSession, EverythingByKeysAlone) {
-  QWidget* main = program.form1;
+  QWidget* main = program.form1();
   program.Show();
   Activate(main);
   // The focus starts on a control of the window, as it does for a user; the
@@ -121,7 +121,7 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
       EXPECT_TRUE(Shows(main, "Once, single acquisition"));
     }
   }
-  EXPECT_EQ(program.latency.Count(), 4);
+  EXPECT_EQ(program.latency().Count(), 4);
 
   // Volume and balance keys act on the same fields as typing and the arrows.
   const double volume = Value(main, "Volume").toDouble();
@@ -132,12 +132,12 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
   const int balance = Value(main, "Balance").toInt();
   Press(Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(Value(main, "Balance").toInt(), balance - 10);
-  const uint32_t word = program.volume.Word();
+  const uint32_t word = program.volume().Word();
   ASSERT_NE(word, 0u);
   Press(Qt::Key_M, Qt::ControlModifier);
-  EXPECT_EQ(program.volume.Word(), 0u);
+  EXPECT_EQ(program.volume().Word(), 0u);
   Press(Qt::Key_M, Qt::ControlModifier);
-  EXPECT_EQ(program.volume.Word(), word);
+  EXPECT_EQ(program.volume().Word(), word);
 
   // A repeating run, started and stopped; a tick of it plays a sweep.
   Press(Qt::Key_F6);
@@ -147,11 +147,11 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return waveOut.WriteCount() >= writes + 7; }, 30000));
   Press(Qt::Key_F6);
   EXPECT_TRUE(Shows(main, "Start, repeating run"));
-  EXPECT_GE(program.latency.Count(), 5);
+  EXPECT_GE(program.latency().Count(), 5);
 
   // The generator: opened, switched to continuous play, played and stopped, closed.
   Press(Qt::Key_G, Qt::ControlModifier);
-  QWidget* generator = program.form2;
+  QWidget* generator = program.form2();
   ASSERT_TRUE(generator->isVisible());
   Activate(generator);
   QAccessibleInterface* mode = FindAccessible(generator, QStringLiteral("Generator mode"));
@@ -191,7 +191,7 @@ TEST_F(KeyboardSession, EverythingByKeysAlone) {
 // play. A bird sweep presses Play for every band and says nothing of it.
 TEST_F(KeyboardSession, TheGeneratorKeySaysWhatItDidAndASweepSaysNothingOfIt) {
   program.Show();
-  Activate(program.form1);
+  Activate(program.form1());
   GeneratorPanel& generator = program.session().generatorPanel();
   ASSERT_EQ(generator.ComboBox1.Text(), QStringLiteral("Pulse"));
   const struct {
@@ -230,8 +230,8 @@ TEST_F(KeyboardSession, LatencyAndSpeechKeys) {
   // The latency meter on a clock that steps 12 ms at each reading: a frame's
   // grab and its cue are one step apart.
   std::chrono::steady_clock::time_point now{};
-  program.latency = LatencyMeter([&now] { return now += std::chrono::milliseconds(12); });
-  QWidget* main = program.form1;
+  program.latency() = LatencyMeter([&now] { return now += std::chrono::milliseconds(12); });
+  QWidget* main = program.form1();
   program.Show();
   Activate(main);
   auto* notice = main->findChild<NoticeLine*>();
@@ -282,7 +282,7 @@ TEST_F(KeyboardSession, LatencyAndSpeechKeys) {
 TEST_F(KeyboardSession, HelpKeyTellsTheKeysWhereTheFocusIsAndTwiceShowsThemAll) {
   program.Show();
   program.Button3Click();
-  auto* notice = program.form1->findChild<NoticeLine*>();
+  auto* notice = program.form1()->findChild<NoticeLine*>();
   ASSERT_NE(notice, nullptr);
   const struct {
     QWidget* window;
@@ -291,18 +291,18 @@ TEST_F(KeyboardSession, HelpKeyTellsTheKeysWhereTheFocusIsAndTwiceShowsThemAll) 
     const char* then;     // a key of the window, after those
     const char* absent;   // a key of the other window
   } rows[] = {
-      {program.form1, "DDSpinEdit1",
+      {program.form1(), "DDSpinEdit1",
        "Volume. Up and Down step it; or type a number. Alt+Up, volume up. Alt+Down, volume down. Control+M, mute",
        "Also: F6, start or stop the repeating run.", "Control+P,"},
-      {program.form1, "Button1", "Start, repeating run. Space or Return presses it. F6, start or stop",
+      {program.form1(), "Button1", "Start, repeating run. Space or Return presses it. F6, start or stop",
        "F5, single acquisition", "Escape"},
-      {program.form1, "ScrollBar1", "Balance. Left and Right move it; Home and End go to the ends. Alt+Left",
+      {program.form1(), "ScrollBar1", "Balance. Left and Right move it; Home and End go to the ends. Alt+Left",
        "Control+Page Down, next analysis mode.", "Control+P,"},
-      {program.form1, "CameraButton", "Camera. Space or Return opens its menu.", "Control+G, open the sound generator.",
+      {program.form1(), "CameraButton", "Camera. Space or Return opens its menu.", "Control+G, open the sound generator.",
        "Escape"},
-      {program.form2, "btnPlay", "Play, sound generator. Space or Return presses it. Control+P, play or stop",
+      {program.form2(), "btnPlay", "Play, sound generator. Space or Return presses it. Control+P, play or stop",
        "Also: Escape, close the sound generator", "F6"},
-      {program.form2, "seLfreq", "First song frequency, hertz. Up and Down step it", "Control+P, play or stop",
+      {program.form2(), "seLfreq", "First song frequency, hertz. Up and Down step it", "Control+P, play or stop",
        "F5"},
   };
   for (const auto& row : rows) {
@@ -319,7 +319,7 @@ TEST_F(KeyboardSession, HelpKeyTellsTheKeysWhereTheFocusIsAndTwiceShowsThemAll) 
     EXPECT_FALSE(said.contains(QLatin1String(row.absent))) << row.absent << " in: " << said.toStdString();
     EXPECT_TRUE(said.endsWith(QLatin1String("F1 again shows all keys."))) << said.toStdString();
     EXPECT_EQ(notice->text(), said) << "a screen reader hears it too";
-    EXPECT_EQ(said.count(QLatin1String("F6,")), row.window == program.form1 ? 1 : 0) << "each key once";
+    EXPECT_EQ(said.count(QLatin1String("F6,")), row.window == program.form1() ? 1 : 0) << "each key once";
   }
 
   // Again, where the focus still is: the whole list, in a window of its own.
@@ -339,7 +339,7 @@ TEST_F(KeyboardSession, HelpKeyTellsTheKeysWhereTheFocusIsAndTwiceShowsThemAll) 
     EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
   Press(Qt::Key_Escape);
   EXPECT_TRUE(testing::SpinUntil([&] { return !list->isVisible(); }, 10000));
-  EXPECT_TRUE(QTest::qWaitForWindowActive(program.form2)) << "the keyboard goes back where it was";
+  EXPECT_TRUE(QTest::qWaitForWindowActive(program.form2())) << "the keyboard goes back where it was";
 
   // Another key in between: F1 speaks again.
   speaker.log.clear();
@@ -355,7 +355,7 @@ TEST_F(KeyboardSession, HelpKeyTellsTheKeysWhereTheFocusIsAndTwiceShowsThemAll) 
 // key presses once.
 TEST_F(KeyboardSession, ReturnPressesTheFocusedButton) {
   program.Show();
-  Activate(program.form1);
+  Activate(program.form1());
   const auto focusAndPress = [&](QWidget* window, const char* name, int key) {
     Activate(window);
     auto* button = window->findChild<QAbstractButton*>(QLatin1String(name));
@@ -363,23 +363,23 @@ TEST_F(KeyboardSession, ReturnPressesTheFocusedButton) {
     button->setFocus(Qt::TabFocusReason);
     Press(key);
   };
-  focusAndPress(program.form1, "Button1", Qt::Key_Return);
+  focusAndPress(program.form1(), "Button1", Qt::Key_Return);
   EXPECT_EQ(program.session().State().run, RunState::Repeating);
-  focusAndPress(program.form1, "Button1", Qt::Key_Enter);
+  focusAndPress(program.form1(), "Button1", Qt::Key_Enter);
   EXPECT_EQ(program.session().State().run, RunState::Idle);
-  QTest::keyPress(program.form1->findChild<QWidget*>(QStringLiteral("Button1")), Qt::Key_Return, Qt::NoModifier);
+  QTest::keyPress(program.form1()->findChild<QWidget*>(QStringLiteral("Button1")), Qt::Key_Return, Qt::NoModifier);
   QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
-  QApplication::sendEvent(program.form1->findChild<QWidget*>(QStringLiteral("Button1")), &held);
+  QApplication::sendEvent(program.form1()->findChild<QWidget*>(QStringLiteral("Button1")), &held);
   EXPECT_EQ(program.session().State().run, RunState::Repeating) << "pressed once, not again while held";
-  focusAndPress(program.form1, "Button1", Qt::Key_Return);
+  focusAndPress(program.form1(), "Button1", Qt::Key_Return);
 
-  focusAndPress(program.form1, "Button3", Qt::Key_Return);
-  EXPECT_TRUE(program.form2->isVisible());
+  focusAndPress(program.form1(), "Button3", Qt::Key_Return);
+  EXPECT_TRUE(program.form2()->isVisible());
   // Continuous play, whose caption shows that it plays.
   program.session().Guarded([&] { program.session().generatorPanel().ComboBox1.SetItemIndex(1); });
-  focusAndPress(program.form2, "btnPlay", Qt::Key_Return);
+  focusAndPress(program.form2(), "btnPlay", Qt::Key_Return);
   EXPECT_EQ(program.session().generatorPanel().btnPlay.Caption(), QStringLiteral("Stop"));
-  focusAndPress(program.form2, "btnPlay", Qt::Key_Return);
+  focusAndPress(program.form2(), "btnPlay", Qt::Key_Return);
   EXPECT_EQ(program.session().generatorPanel().btnPlay.Caption(), QStringLiteral("Play"));
 
   // The camera button opens its menu (the menu is closed as soon as it shows).
@@ -392,20 +392,20 @@ TEST_F(KeyboardSession, ReturnPressesTheFocusedButton) {
     }
   });
   closer.start(20);
-  focusAndPress(program.form1, "CameraButton", Qt::Key_Return);
+  focusAndPress(program.form1(), "CameraButton", Qt::Key_Return);
   closer.stop();
   EXPECT_NE(opened, nullptr);
-  EXPECT_EQ(opened, program.form1->CameraButton()->menu());
+  EXPECT_EQ(opened, program.form1()->CameraButton()->menu());
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // A Once tells the file its snapshot went to and the folder, and the status line keeps it.
 TEST_F(KeyboardSession, AOnceTellsWhereItsSnapshotWent) {
   program.Show();
-  Activate(program.form1);
-  auto* notice = program.form1->findChild<NoticeLine*>();
+  Activate(program.form1());
+  auto* notice = program.form1()->findChild<NoticeLine*>();
   ASSERT_NE(notice, nullptr);
-  ASSERT_EQ(program.panel.AnalysisMode(), 3);  // the bird mode
+  ASSERT_EQ(program.panel().AnalysisMode(), 3);  // the bird mode
   Press(Qt::Key_F5);
   ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
   const QFileInfoList saved = QDir(dir.path()).entryInfoList({QStringLiteral("*.bmp")}, QDir::Files);
@@ -419,7 +419,7 @@ TEST_F(KeyboardSession, AOnceTellsWhereItsSnapshotWent) {
   ASSERT_TRUE(testing::SpinUntil([&] { return audio.Pull(4096), speaker.Said().contains(told); }, 20000))
       << speaker.Said().join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(notice->text().contains(QLatin1String("Snapshot saved as"))) << notice->text().toStdString();
-  QAccessibleInterface* status = FindAccessible(program.form1, QStringLiteral("Status"));
+  QAccessibleInterface* status = FindAccessible(program.form1(), QStringLiteral("Status"));
   ASSERT_NE(status, nullptr);
   EXPECT_TRUE(status->textInterface()->text(0, -1).contains(QStringLiteral("Snapshot: %1 in %2.").arg(snapshot, dir.path())))
       << status->textInterface()->text(0, -1).toStdString();

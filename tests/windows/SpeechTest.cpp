@@ -80,8 +80,8 @@ class SpeechAt : public ::testing::Test {
   }
   // Pulls sound until the generator voice has played all it holds.
   void PlayOutPulses() {
-    for (int chunks = 0; chunks < 1000 && !program.session().generatorVoice().Idle(); ++chunks) audio.Pull(256);
-    ASSERT_TRUE(program.session().generatorVoice().Idle());
+    for (int chunks = 0; chunks < 1000 && !program.session().sound().GeneratorIdle(); ++chunks) audio.Pull(256);
+    ASSERT_TRUE(program.session().sound().GeneratorIdle());
   }
   testing::TemporarySettings settings;  // the profile, kept apart
   QTemporaryDir dir;
@@ -121,7 +121,7 @@ TEST_F(Speech, ExplainSaysWhereTheTramIs) {
   program.Act(KeyAction::NextMode);  // brightness halves: the bright right half pulls the tram right
   program.Act(KeyAction::Once);
   ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  ASSERT_GT(program.volume.Right(), program.volume.Left());
+  ASSERT_GT(program.volume().Right(), program.volume().Left());
   speaker.log.clear();
   program.Act(KeyAction::Explain);
   // Worked by hand: the halves' mean levels are 20 and (75 x 20 + 102 x 230) / 177
@@ -129,18 +129,18 @@ TEST_F(Speech, ExplainSaysWhereTheTramIs) {
   // a balance e = (sin(pi x 0.3758) + 1) / 2 = 0.96241 of twice the full level
   // 131070: the right side clamped at 65535, the left 0.03759 x 131070 = 4926.5,
   // truncated; and 65535 / (65535 + 4926) = 93%.
-  EXPECT_EQ(program.volume.Right(), 65535);
-  EXPECT_EQ(program.volume.Left(), 4926);
+  EXPECT_EQ(program.volume().Right(), 65535);
+  EXPECT_EQ(program.volume().Left(), 4926);
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("tram on the right, 93 percent")});
 }
 
 TEST_F(Speech, ExplainSaysEachBandsStrongestEdgeAndNothingIsSaidOverThePulses) {
-  ASSERT_EQ(program.panel.AnalysisMode(), 3);
+  ASSERT_EQ(program.panel().AnalysisMode(), 3);
   program.Act(KeyAction::Explain);
   EXPECT_EQ(speaker.Said().value(0), QStringLiteral("no bird cue yet"));
   program.Act(KeyAction::Once);
   ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  ASSERT_EQ(program.lastBands.size(), 7u);
+  ASSERT_EQ(program.lastBands().size(), 7u);
   // The pulses were played with the voice held, and the voice let go after them.
   const int held = speaker.log.indexOf(QStringLiteral("pause"));
   ASSERT_GE(held, 0);
@@ -159,17 +159,17 @@ TEST_F(Speech, ExplainSaysEachBandsStrongestEdgeAndNothingIsSaidOverThePulses) {
   ASSERT_EQ(parts.size(), 7);
   // The step frame's strongest edge is the step from column 249 to 250 in every
   // band, read at its left column: 249 of the frame's 351 is 71% from the left.
-  EXPECT_EQ(program.lastBands[2].MaxCol, 249);
+  EXPECT_EQ(program.lastBands()[2].MaxCol, 249);
   EXPECT_EQ(parts[2], QStringLiteral("band 3, strongest edge 71 percent from the left"));
 }
 
 // What a key changes is said and, as a notice, shown and raised for screen
 // readers, also when nothing could change; the status line shows the mute.
 TEST_F(Speech, KeysAnnounceWhatTheyChangedAlsoWithSpeechOff) {
-  auto* notice = program.form1->findChild<NoticeLine*>();
-  auto* status = program.form1->findChild<TextLine*>(QStringLiteral("StatusLine"));
+  auto* notice = program.form1()->findChild<NoticeLine*>();
+  auto* status = program.form1()->findChild<TextLine*>(QStringLiteral("StatusLine"));
   ASSERT_TRUE(notice != nullptr && status != nullptr);
-  program.session().Guarded([&] { program.panel.DDSpinEdit1.SetValue(65535); });
+  program.session().Guarded([&] { program.panel().DDSpinEdit1.SetValue(65535); });
   const struct {
     KeyAction key;
     const char* words;
@@ -201,25 +201,25 @@ TEST_F(Speech, KeysAnnounceWhatTheyChangedAlsoWithSpeechOff) {
 TEST_F(Speech, AKeyThatEndsMutingSaysSo) {
   for (KeyAction key : {KeyAction::BalanceRight, KeyAction::VolumeDown}) {
     program.Act(KeyAction::Mute);
-    ASSERT_TRUE(program.session().balance().Muted());
+    ASSERT_TRUE(program.session().Muted());
     speaker.log.clear();
     program.Act(key);
     // One text for the one key: the unmuting first.
     const QStringList said = speaker.Said();
     ASSERT_EQ(said.size(), 1) << said.join(QLatin1String(" | ")).toStdString();
     EXPECT_TRUE(said[0].startsWith(QLatin1String("sound on. "))) << said[0].toStdString();
-    EXPECT_FALSE(program.session().balance().Muted());
+    EXPECT_FALSE(program.session().Muted());
     speaker.log.clear();
     program.Act(key);  // no longer muted: nothing more to say about it
     EXPECT_EQ(speaker.Said().size(), 1);
   }
   // At the field's limit the step changes nothing, and the key still brings the sound back.
-  program.session().Guarded([&] { program.panel.DDSpinEdit1.SetValue(65535); });
+  program.session().Guarded([&] { program.panel().DDSpinEdit1.SetValue(65535); });
   program.Act(KeyAction::Mute);
   speaker.log.clear();
   program.Act(KeyAction::VolumeUp);
-  EXPECT_FALSE(program.session().balance().Muted());
-  EXPECT_NE(program.volume.Word(), 0u);
+  EXPECT_FALSE(program.session().Muted());
+  EXPECT_NE(program.volume().Word(), 0u);
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("sound on. volume at maximum")});
 }
 
@@ -251,7 +251,7 @@ TEST_F(Speech, VoiceKeysStepRateAndVolumeAndTheProfileKeepsThem) {
     EXPECT_EQ(kept.speechRate, row.rate) << row.words;
     EXPECT_EQ(kept.speechVolume, row.volume) << row.words;
   }
-  EXPECT_EQ(program.volume.Word(), 0xFFFFFFFFu) << "the cue volume is another";
+  EXPECT_EQ(program.volume().Word(), 0xFFFFFFFFu) << "the cue volume is another";
 }
 
 // The camera the user chose is not there: the run goes on with the fallback
@@ -275,7 +275,7 @@ TEST(CameraNews, ALostCameraIsSaidOnceAndTheMenuListsTheCameras) {
   options.speaker = &speaker;
   Program program(options);
   program.Show();
-  auto* status = program.form1->findChild<TextLine*>(QStringLiteral("StatusLine"));
+  auto* status = program.form1()->findChild<TextLine*>(QStringLiteral("StatusLine"));
   ASSERT_NE(status, nullptr);
   Session& session = program.session();
   const auto run = [&](int ticks) {
@@ -293,15 +293,15 @@ TEST(CameraNews, ALostCameraIsSaidOnceAndTheMenuListsTheCameras) {
   const QString said = QStringLiteral("Camera not found; using the fallback picture.");
   EXPECT_EQ(run(2), QStringList{said});
   EXPECT_TRUE(status->text().endsWith(lost)) << status->text().toStdString();
-  EXPECT_EQ(session.unit().MaxX, 351) << "the fallback picture was analysed";
+  EXPECT_EQ(session.frames().frame().MaxX, 351) << "the fallback picture was analysed";
   EXPECT_EQ(run(1), QStringList{said}) << "told again for a new run";
 
   // The menu, filled as it opens; here there is no camera at all.
   if (!ListCameras().empty()) GTEST_SKIP() << "a camera is attached";
-  QMenu* menu = program.form1->CameraButton()->menu();
+  QMenu* menu = program.form1()->CameraButton()->menu();
   ASSERT_NE(menu, nullptr);
   QTimer::singleShot(0, menu, [menu] { menu->close(); });
-  program.form1->CameraButton()->showMenu();  // returns once the menu closes
+  program.form1()->CameraButton()->showMenu();  // returns once the menu closes
   ASSERT_EQ(menu->actions().size(), 1);
   EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("No camera found"));
   EXPECT_TRUE(menu->actions()[0]->isEnabled()) << "reached by the keyboard";
@@ -338,25 +338,25 @@ TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
   Program program(options);
   program.captureDriver()->staleFrameMs = 500;
   program.Show();
-  program.panel.ComboBox1.SetItemIndex(0);
-  auto* status = program.form1->findChild<TextLine*>(QStringLiteral("StatusLine"));
+  program.panel().ComboBox1.SetItemIndex(0);
+  auto* status = program.form1()->findChild<TextLine*>(QStringLiteral("StatusLine"));
   ASSERT_NE(status, nullptr);
   Session& session = program.session();
   const auto tick = [&] { session.Guarded([&] { session.Timer1Timer(); }); };
   session.Guarded([&] { session.Button1Click(); });
   ASSERT_TRUE(testing::SpinUntil([&] { return !session.HandlerWaiting(); }, 60000));
-  ASSERT_FALSE(session.LastGrab().fallback);
+  ASSERT_FALSE(session.frames().LastGrab().fallback);
 
   const QString lost = QStringLiteral("Source lost (no picture for 0.5 s); using the fallback picture.");
   const QString saidLost = QStringLiteral("Source sends no picture; using the fallback picture.");
   const QString back = QStringLiteral("Source is back.");
   ASSERT_EQ(::kill(static_cast<pid_t>(server.ProcessId()), SIGSTOP), 0);
   EXPECT_TRUE(testing::SpinUntil([&] { tick(); return status->text().contains(lost); }, 60000)) << status->text().toStdString();
-  EXPECT_TRUE(session.LastGrab().fallback);
+  EXPECT_TRUE(session.frames().LastGrab().fallback);
   EXPECT_EQ(speaker.Said().count(saidLost), 1);
   ASSERT_EQ(::kill(static_cast<pid_t>(server.ProcessId()), SIGCONT), 0);
   EXPECT_TRUE(testing::SpinUntil([&] { tick(); return status->text().contains(back); }, 60000)) << status->text().toStdString();
-  EXPECT_FALSE(session.LastGrab().fallback);
+  EXPECT_FALSE(session.frames().LastGrab().fallback);
   tick();
   EXPECT_EQ(speaker.Said().count(saidLost), 1);
   EXPECT_EQ(speaker.Said().count(back), 1);
@@ -369,16 +369,16 @@ TEST(SourceNews, AFrozenStreamIsSaidLostThenBack) {
 // while the voice speaks, the sweeps that fall due are skipped (counted), and
 // the next one after it plays. In a tram mode the tram sound plays on.
 TEST_F(PacedSpeech, SpeechAndPulsesTakeTurns) {
-  ASSERT_EQ(program.panel.AnalysisMode(), 3);
+  ASSERT_EQ(program.panel().AnalysisMode(), 3);
   program.Act(KeyAction::VolumeDown);
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 97 percent")}) << "no sweep yet";
 
   speaker.log.clear();
   std::vector<bool> pulsesLeftAtSay;
-  speaker.onSay = [&](const QString&) { pulsesLeftAtSay.push_back(!program.session().generatorVoice().Idle()); };
+  speaker.onSay = [&](const QString&) { pulsesLeftAtSay.push_back(!program.session().sound().GeneratorIdle()); };
   program.Act(KeyAction::Once);
   ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  ASSERT_FALSE(program.session().generatorVoice().Idle()) << "the sweep's pulses wait for the output";
+  ASSERT_FALSE(program.session().sound().GeneratorIdle()) << "the sweep's pulses wait for the output";
   audio.Pull(256);  // the first pulse sounds
   program.Act(KeyAction::VolumeDown);
   program.Act(KeyAction::BalanceRight);  // a newer key: the older words are dropped unsaid
@@ -391,7 +391,7 @@ TEST_F(PacedSpeech, SpeechAndPulsesTakeTurns) {
   }
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("balance 60 of 100")});
   EXPECT_EQ(pulsesLeftAtSay, std::vector<bool>{false});
-  EXPECT_TRUE(program.session().generatorVoice().Idle()) << "the pulses that had not begun still wait";
+  EXPECT_TRUE(program.session().sound().GeneratorIdle()) << "the pulses that had not begun still wait";
 
   // Speaking: a sweep that falls due is skipped and counted, nothing plays.
   // (Through the session: a key would cut the voice.)
@@ -400,18 +400,18 @@ TEST_F(PacedSpeech, SpeechAndPulsesTakeTurns) {
   const int64_t skipped = session.SweepsSkipped();
   session.Guarded([&] { session.Button2Click(); });
   EXPECT_EQ(session.SweepsSkipped(), skipped + 1);
-  EXPECT_TRUE(session.generatorVoice().Idle());
+  EXPECT_TRUE(session.sound().GeneratorIdle());
   speaker.busy = false;
   session.Guarded([&] { session.Button2Click(); });
   EXPECT_EQ(program.session().SweepsSkipped(), skipped + 1);
-  EXPECT_FALSE(program.session().generatorVoice().Idle()) << "the sweep after the speech plays";
+  EXPECT_FALSE(program.session().sound().GeneratorIdle()) << "the sweep after the speech plays";
   PlayOutPulses();
 
   // A tram mode: the tram sound plays on, and speech is not held for it.
   program.Act(KeyAction::NextMode);
   program.Act(KeyAction::Once);
   ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  ASSERT_TRUE(program.session().tram().IsPlaying());
+  ASSERT_TRUE(program.session().sound().tram().IsPlaying());
   speaker.log.clear();
   program.Act(KeyAction::VolumeUp);
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 97 percent")});
@@ -426,10 +426,10 @@ TEST_F(PacedSpeech, SpeechAndPulsesTakeTurns) {
 TEST_F(PacedSpeech, AOnceThatWaitsForItsFirstFrameSaysItsSnapshotAfterItsSweep) {
   driver.firstFrameLate = true;
   std::vector<bool> pulsesLeftAtSay;
-  speaker.onSay = [&](const QString&) { pulsesLeftAtSay.push_back(!program.session().generatorVoice().Idle()); };
+  speaker.onSay = [&](const QString&) { pulsesLeftAtSay.push_back(!program.session().sound().GeneratorIdle()); };
   program.Act(KeyAction::Once);
   ASSERT_TRUE(program.session().HandlerWaiting());
-  EXPECT_TRUE(program.session().generatorVoice().Idle()) << "no sweep before the frame";
+  EXPECT_TRUE(program.session().sound().GeneratorIdle()) << "no sweep before the frame";
   program.Act(KeyAction::VolumeDown);  // a key while it waits is served, and said
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 97 percent")});
   speaker.log.clear();
@@ -438,7 +438,7 @@ TEST_F(PacedSpeech, AOnceThatWaitsForItsFirstFrameSaysItsSnapshotAfterItsSweep) 
   ASSERT_TRUE(driver.EndFirstFrameWait());
   ASSERT_TRUE(testing::SpinUntil([&] { return !program.session().HandlerWaiting(); }, 10000));
   ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
-  ASSERT_FALSE(program.session().generatorVoice().Idle()) << "the sweep's pulses wait for the output";
+  ASSERT_FALSE(program.session().sound().GeneratorIdle()) << "the sweep's pulses wait for the output";
   EXPECT_TRUE(speaker.Said().isEmpty()) << speaker.Said().join(QLatin1Char('|')).toStdString();
   PlayOutPulses();
   ASSERT_TRUE(testing::SpinUntil([&] { return !speaker.Said().isEmpty(); }, 5000));
@@ -541,7 +541,7 @@ TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
   EXPECT_EQ(loudness(1, saidAt[0], saidAt[1]), 0);
   EXPECT_EQ(loudness(0, saidAt[1], saidAt[2]), 0);
   EXPECT_GT(loudness(1, saidAt[1], saidAt[2]), 0);
-  EXPECT_EQ(program.volume.Word(), 0xFFFFFFFFu) << "the user's volume back";
+  EXPECT_EQ(program.volume().Word(), 0xFFFFFFFFu) << "the user's volume back";
   EXPECT_TRUE(LoadProfile(QLatin1String(kDefaultProfile)).introductionGiven);
 
   texts.clear();
@@ -586,7 +586,7 @@ TEST_F(PacedSpeech, FirstRunIntroductionAndHeadphoneCheck) {
   program.Act(KeyAction::StartStop);
   EXPECT_FALSE(program.CheckRunning());
   EXPECT_EQ(speaker.log.value(0), QStringLiteral("cut"));
-  EXPECT_FALSE(program.session().tram().IsPlaying() && program.volume.Word() != 0xFFFFFFFFu) << "the one-sided sound went on";
+  EXPECT_FALSE(program.session().sound().tram().IsPlaying() && program.volume().Word() != 0xFFFFFFFFu) << "the one-sided sound went on";
   EXPECT_EQ(program.session().State().run, RunState::Repeating);
   program.Act(KeyAction::StartStop);
 }
@@ -623,7 +623,7 @@ TEST(SpeechSettings, RateAndVolumeComeFromTheProfileInUse) {
     Program program(options);
     EXPECT_EQ(speaker.rate, row.rate) << row.profile;
     EXPECT_EQ(speaker.volume, row.volume) << row.profile;
-    EXPECT_EQ(program.volume.Word(), row.cueVolume) << row.profile;
+    EXPECT_EQ(program.volume().Word(), row.cueVolume) << row.profile;
 
     ChangeProfile(options.profile, [](Settings& settings) { settings.speechRate = -0.75; });
     program.Act(KeyAction::ToggleSpeech);
@@ -786,7 +786,7 @@ TEST(ScreenReaderTurns, TheOwnVoiceLeavesTheNoticesToARunningScreenReader) {
   options.speaker = &speaker;
   Program program(options);
   program.Show();
-  auto* notice = program.form1->findChild<NoticeLine*>();
+  auto* notice = program.form1()->findChild<NoticeLine*>();
   ASSERT_NE(notice, nullptr);
   ASSERT_TRUE(SetScreenReaderFlag(true));
   ASSERT_TRUE(testing::SpinUntil([&] { return program.LeavingSpeechToScreenReader(); }, 20000));

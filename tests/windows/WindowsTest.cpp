@@ -92,7 +92,7 @@ class Windows : public ::testing::Test {
 };
 
 TEST_F(Windows, MainWindowControlsStandWhereTheyShould) {
-  Form1* form = program.form1;
+  Form1* form = program.form1();
   EXPECT_EQ(form->windowTitle(), QStringLiteral("earsight — Form1"));
   EXPECT_EQ(form->pos(), QPoint(137, 46));
   // Room for the preview, the frame at (0, 300) and the band image at (370, 300).
@@ -126,8 +126,8 @@ TEST_F(Windows, MainWindowControlsStandWhereTheyShould) {
   EXPECT_EQ(bar->value(), 50);
   EXPECT_EQ(bar->singleStep(), 1);
   EXPECT_EQ(bar->pageStep(), 1);
-  EXPECT_FALSE(program.Timer1.Enabled());
-  EXPECT_EQ(program.Timer1.Interval(), 2000u);
+  EXPECT_FALSE(program.Timer1().Enabled());
+  EXPECT_EQ(program.Timer1().Interval(), 2000u);
   for (const char* button : {"Play", "Pause", "Stop", "Back"})
     EXPECT_NE(form->findChild<QAbstractButton*>(QLatin1String(button)), nullptr) << button;
   // The tasks' order: run, mode, sound, time step, camera, generator, status;
@@ -138,7 +138,7 @@ TEST_F(Windows, MainWindowControlsStandWhereTheyShould) {
 }
 
 TEST_F(Windows, MainChartHasItsFourSeries) {
-  auto* view = program.form1->findChild<QChartView*>(QStringLiteral("Chart1"));
+  auto* view = program.form1()->findChild<QChartView*>(QStringLiteral("Chart1"));
   ASSERT_NE(view, nullptr);
   QChart* chart = view->chart();
   EXPECT_EQ(chart->legend()->alignment(), Qt::AlignTop);
@@ -167,14 +167,14 @@ TEST_F(Windows, MainChartHasItsFourSeries) {
   auto* axis = qobject_cast<QValueAxis*>(right[0]);
   EXPECT_EQ(axis->min(), 0);
   EXPECT_EQ(axis->max(), 7);
-  program.panel.Series4.Append(100, 6);
-  program.panel.Series1.Append(0, 250);
-  program.form1->RefreshViews();
+  program.panel().Series4.Append(100, 6);
+  program.panel().Series1.Append(0, 250);
+  program.form1()->RefreshViews();
   EXPECT_EQ(axis->max(), 7);
 }
 
 TEST_F(Windows, GeneratorWindowControlsStandWhereTheyShould) {
-  Form2* form = program.form2;
+  Form2* form = program.form2();
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Генератор сигнала"));
   EXPECT_EQ(form->geometry(), QRect(88, 211, 620, 575));
   CheckRows(form, {
@@ -224,7 +224,7 @@ TEST_F(Windows, GeneratorWindowControlsStandWhereTheyShould) {
 }
 
 TEST_F(Windows, BuildingTheWindowsRunsNoChangeHandler) {
-  const GeneratorParameters& p = program.session().generator();
+  const GeneratorParameters& p = program.session().sound().generatorParameters();
   const struct {
     const char* name;
     const std::atomic<int32_t>& parameter;
@@ -238,24 +238,24 @@ TEST_F(Windows, BuildingTheWindowsRunsNoChangeHandler) {
 TEST_F(Windows, GeneratorFieldsKeepTheParametersCurrent) {
   GeneratorPanel& panel = program.session().generatorPanel();
   panel.seLfreq.SetValue(400);
-  EXPECT_EQ(program.session().generator().Song1Freq, 400);
+  EXPECT_EQ(program.session().sound().generatorParameters().Song1Freq, 400);
   panel.se1LLev.SetValue(40000);
   EXPECT_EQ(panel.se1LLev.Text(), QStringLiteral("32767"));
-  EXPECT_EQ(program.session().generator().Song1LeftLevel, 32767);
+  EXPECT_EQ(program.session().sound().generatorParameters().Song1LeftLevel, 32767);
   panel.seRfreq.SetValue(0);
-  EXPECT_EQ(program.session().generator().Song2Freq, 1);
+  EXPECT_EQ(program.session().sound().generatorParameters().Song2Freq, 1);
   panel.rgL.SetItemIndex(2);  // unchanged: no handler, the parameter keeps 0
-  EXPECT_EQ(program.session().generator().Song1Shape, 0);
+  EXPECT_EQ(program.session().sound().generatorParameters().Song1Shape, 0);
   panel.rgR.SetItemIndex(1);
-  EXPECT_EQ(program.session().generator().Song2Shape, 1);
+  EXPECT_EQ(program.session().sound().generatorParameters().Song2Shape, 1);
   panel.se2RLev.SetText(QString());
-  EXPECT_EQ(program.session().generator().Song2RightLevel, 0);
+  EXPECT_EQ(program.session().sound().generatorParameters().Song2RightLevel, 0);
   panel.se1RLev.SetText(QStringLiteral("99999999999"));  // beyond 32 bits while typed
-  EXPECT_EQ(program.session().generator().Song1RightLevel, 2147483647);
+  EXPECT_EQ(program.session().sound().generatorParameters().Song1RightLevel, 2147483647);
   panel.DDSpinEdit1.SetValue(4);
   EXPECT_EQ(panel.DDSpinEdit1.Text(), QStringLiteral(" 4"));
   // The window shows what the program set, shown or not.
-  EXPECT_EQ(program.form2->findChild<SpinEdit*>(QStringLiteral("seLfreq"))->lineEdit()->text(), QStringLiteral("400"));
+  EXPECT_EQ(program.form2()->findChild<SpinEdit*>(QStringLiteral("seLfreq"))->lineEdit()->text(), QStringLiteral("400"));
 }
 
 }  // namespace
