@@ -412,6 +412,7 @@ class Run {
     service_.Stopping();
     // A stopped run keeps in its file the sound that was playing as it stopped.
     if (Interrupted() || quit_ || lines_.Broken()) Drain(true);
+    TellUnfinishedClicks();
     if (Interrupted()) return 128 + signals_.Signal();
     if (lines_.Broken()) return lines_.Status();
     return failed_ || RecordingFailed() ? 1 : 0;
@@ -594,6 +595,17 @@ class Run {
     }
     if (ended > 1) EndAwaitedClicks(ended - 1);
     return false;
+  }
+
+  // Clicks that still wait for their source's first frame as the run ends
+  // never go on: each still gets its line, which says so. The user ended the
+  // run: no failure of the run's.
+  void TellUnfinishedClicks() {
+    for (const AwaitedClick& click : std::exchange(awaitedClicks_, {})) {
+      error_ = QStringLiteral("The run ended before the source's first frame came.");
+      if (click.report) Report(click.event, click.tick);
+      Forget();
+    }
   }
 
   void EndAwaitedClicks(int64_t count) {

@@ -13,8 +13,12 @@ namespace earsight {
 
 namespace {
 
-QString Caption(PlayState state) {
-  return state == PlayState::Ready ? QStringLiteral("Play") : QStringLiteral("Stop");
+// Made once: a sweep that toggles continuous playback for every band shares
+// these, and makes no text on its way to the sound.
+const QString& Caption(PlayState state) {
+  static const QString play = QStringLiteral("Play");
+  static const QString stop = QStringLiteral("Stop");
+  return state == PlayState::Ready ? play : stop;
 }
 
 size_t PageSize() {

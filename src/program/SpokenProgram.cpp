@@ -127,12 +127,20 @@ void SpokenProgram::WireSession(const ProgramOptions& options) {
   QObject::connect(session, &Session::generatorMessageShown, [this](const QString& message) {
     announcer_.Say(SpokenError(message), Topic::Error, Reach::VoiceOnly);
   });
-  QObject::connect(session, &Session::stateChanged, [this, said = session->State()](const SessionState& state) mutable {
-    if (state.run != said.run)
+  saidState_ = session->State();
+  QObject::connect(session, &Session::stateChanged, [this](const SessionState& state) {
+    SessionState said = state;
+    if (startWaitTold_ && session_->HandlerWaiting()) {
+      // Another click's change while the Start waits: the start is told when it has come.
+      said.run = saidState_.run;
+    } else if (state.run != saidState_.run) {
       announcer_.Say(state.run == RunState::Repeating ? QStringLiteral("started") : QStringLiteral("stopped"));
+      startWaitTold_ = false;  // the start it told of has come, or ended
+    }
     // The mode is said when it changes, by list, typing or key.
-    if (state.mode != said.mode) announcer_.Say(ModeWords(ModeIndex(state.mode), session_->panel().ComboBox1.Text()), Topic::Mode);
-    said = state;
+    if (state.mode != saidState_.mode)
+      announcer_.Say(ModeWords(ModeIndex(state.mode), session_->panel().ComboBox1.Text()), Topic::Mode);
+    saidState_ = said;
   });
   QObject::connect(session, &Session::snapshotSaved, [this](const QString& path) { newSnapshot_ = path; });
   // A Once whose source had not brought its first frame ends after its click
@@ -227,6 +235,18 @@ void SpokenProgram::Help(bool repeated) {
 void SpokenProgram::Button1Click() {
   const ActionScope scope(announcer_);
   session_->Button1Click();
+  // A Start whose source has not brought its first picture is told when the
+  // picture came (up to seconds later): the press is answered now, and a Stop
+  // before the picture came ends a start the user heard of.
+  const bool startWaits = session_->HandlerWaiting() && session_->State().run == RunState::Repeating &&
+                          saidState_.run != RunState::Repeating;
+  if (startWaits && !startWaitTold_) {
+    announcer_.Say(QStringLiteral("starting, waiting for the first picture"));
+  } else if (!startWaits && startWaitTold_ && session_->State().run == RunState::Idle &&
+             saidState_.run == RunState::Idle) {
+    announcer_.Say(QStringLiteral("stopped"));
+  }
+  startWaitTold_ = startWaits;
 }
 
 void SpokenProgram::Button2Click() {
@@ -385,11 +405,11 @@ void SpokenProgram::FirstRunCheck() {
 
 void SpokenProgram::SayCaptionChanges() {
   // The click, its key or the program's own end of it: said however it came.
-  // While a click waits for its source's first frame its caption is in flux
+  // While a Once waits for its source's first frame its caption is in flux
   // (a bird mode's Once shows Stop until its sweep is done): what it came to
-  // is said when it has ended.
+  // is said when it has ended. A tram sound stopped while a Start waits is said at once.
   const OnceState once = session_->State().once;
-  if (once != saidOnce_ && !session_->HandlerWaiting()) {
+  if (once != saidOnce_ && !session_->OnceWaitingOrKept()) {
     announcer_.Say(once == OnceState::Playing ? QStringLiteral("tram sound playing, %1 stops it").arg(KeysOf(KeyAction::Once))
                                               : QStringLiteral("tram sound stopped"));
     saidOnce_ = once;

@@ -174,6 +174,8 @@ class SpokenProgram {
   std::chrono::steady_clock::time_point screenReaderSpeaksUntil_{};
   std::optional<KeyAction> lastAction_;  // the explain key says more the second time
   OnceState saidOnce_ = OnceState::Ready;  // the tram sound's state as last said
+  SessionState saidState_;                 // the run and mode as last said
+  bool startWaitTold_ = false;  // a Start was said to wait for its first picture
   QString snapshotNews_;  // the last snapshot, in the status line
   QString newSnapshot_;   // saved by the Once under way, not told yet
   bool onceWaited_ = false;  // the last Once waits for its source's first frame

@@ -68,7 +68,7 @@ Program::Program(const ProgramOptions& options)
   spoken_.OnCloseGenerator = [this] { form2_->close(); };
   spoken_.OnHelp = [this] { Help(); };
   spoken_.OnNotice = [this](const QString& text) { form1_->ShowNotice(text); };
-  spoken_.AfterEvent = [this] { RefreshViews(); };
+  spoken_.AfterEvent = [this] { ShowViews(); };  // the spoken program has said its changes
   spoken_.OnNews = [this] { RefreshSoon(); };
   WireAccess();
 }
@@ -98,6 +98,11 @@ void Program::Button3Click() {
 }
 
 void Program::RefreshViews() {
+  spoken_.SayCaptionChanges();
+  ShowViews();
+}
+
+void Program::ShowViews() {
   QString status = spoken_.latency().Count() == 0
                        ? QStringLiteral("Latency: no cue yet.")
                        : QStringLiteral("Latency, frame to cue: median %1 ms of the last %2.")
@@ -106,7 +111,6 @@ void Program::RefreshViews() {
   if (session().Muted()) status = QStringLiteral("Sound muted (%1 brings it back). ").arg(KeysOf(KeyAction::Mute)) + status;
   if (const QString news = spoken_.StatusNews(); !news.isEmpty()) status += QLatin1Char(' ') + news;
   form1_->ShowStatus(status);
-  spoken_.SayCaptionChanges();
   form1_->RefreshViews();
   form2_->RefreshViews();
   RefreshAccessibleState(form2_.get());

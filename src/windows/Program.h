@@ -79,7 +79,10 @@ class Program {
   std::unique_ptr<Form2> form2_;  // the generator's window, hidden until opened
 
   void WireAccess();
+  // What changed, said and shown (news, a choice made outside an event).
   void RefreshViews();
+  // Shown only: after an event, whose changes the spoken program said.
+  void ShowViews();
   void RefreshSoon();
   void FillCameraMenu();
   // Said for the focused control; pressed again on it, the whole list shown.

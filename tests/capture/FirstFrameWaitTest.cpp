@@ -3,13 +3,9 @@
 // click goes on when the frame came or the wait ran out.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "ProbedDriver.h"
-#include "session/Session.h"
 #include "support/EventLoop.h"
-#include "support/FakeWaveOutDevice.h"
-#include "support/Fakes.h"
+#include "support/SessionParts.h"
 
 namespace earsight {
 namespace {
@@ -36,20 +32,11 @@ TEST(FirstFrameWait, AOnceGoesOnWhenItsSourcesFirstFrameCameOrTheWaitRanOut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QTemporaryDir dir;
-    testing::RecordingMessages messages;
-    testing::ManualAudioBackend audio;
-    testing::FakeWaveOutDevice waveOut;
+    testing::SessionParts parts;
     GstCaptureDriver driver(SourceFromArgument(c.source));
     driver.firstFrameTimeoutMs = c.timeoutMs;
     driver.staleFrameMs = kPatienceMs;
-    SessionOptions options;
-    options.messages = &messages;
-    options.driver = &driver;
-    options.audioBackend = &audio;
-    options.waveOut = &waveOut;
-    options.snapshotDir = dir.path();
-    Session session(options);
+    Session session(parts.Options(driver));
     session.SetMode(AnalysisMode::Birds);
     int clicks = 0, grabs = 0;
     QObject::connect(&session, &Session::clickDone, [&] { ++clicks; });
@@ -64,7 +51,7 @@ TEST(FirstFrameWait, AOnceGoesOnWhenItsSourcesFirstFrameCameOrTheWaitRanOut) {
     EXPECT_EQ(grabs, 1);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(session.frames().LastGrab().fallback, c.fallback);
-    EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(' ').toStdString();
+    EXPECT_TRUE(parts.messages.errors.isEmpty()) << parts.messages.errors.join(' ').toStdString();
     EXPECT_EQ(session.State().once, OnceState::Ready) << "the sweep's Once is over";
     EXPECT_EQ(driver.State(), GstCaptureDriver::SourceState::Disconnected);
   }

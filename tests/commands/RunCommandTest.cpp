@@ -950,8 +950,17 @@ class KeyedRun : public RunCommand {
     records[2].type = EV_SYN;
     ASSERT_EQ(::write(keyPipe, records, sizeof records), static_cast<ssize_t>(sizeof records));
   }
+  // A terminal the run reads its keys from: what is written to master is typed.
+  void OpenTerminal() {
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+  }
+  void Type(const char* keys) {
+    ASSERT_EQ(::write(master, keys, std::strlen(keys)), static_cast<ssize_t>(std::strlen(keys)));
+  }
   void TearDown() override {
-    if (keyPipe >= 0) ::close(keyPipe);
+    for (const int fd : {keyPipe, master, slave})
+      if (fd >= 0) ::close(fd);
   }
   // The profile's file, as the windows and the run read it under the run's XDG_CONFIG_HOME.
   QString Profile(const char* name) const {
@@ -975,6 +984,7 @@ class KeyedRun : public RunCommand {
   }
 
   int keyPipe = -1;
+  int master = -1, slave = -1;  // the terminal's two ends
   // Quit by key: status 0, nothing on stderr, and the file whole.
   void ExpectQuitCleanly() {
     const Result result = Finish();
@@ -993,15 +1003,11 @@ class KeyedRun : public RunCommand {
 // ticks carry, - and m change the sound, o takes one acquisition, q quits. The
 // terminal's own mode comes back.
 TEST_F(KeyedRun, TheTerminalsKeysDriveTheRun) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  OpenTerminal();
   termios before{};
   ASSERT_EQ(::tcgetattr(slave, &before), 0);
-  process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
   Start(Args());
-  const auto press = [&](const char* keys) {
-    ASSERT_EQ(::write(master, keys, std::strlen(keys)), static_cast<ssize_t>(std::strlen(keys)));
-  };
+  const auto press = [this](const char* keys) { Type(keys); };
 
   EXPECT_EQ(Mode(Await("start")), 3);
   EXPECT_EQ(Await("tick")[QLatin1String("birds")].toArray().size(), 7);
@@ -1039,8 +1045,6 @@ TEST_F(KeyedRun, TheTerminalsKeysDriveTheRun) {
   ASSERT_EQ(::tcgetattr(slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_TRUE(std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(before.c_cc)));
-  ::close(master);
-  ::close(slave);
 }
 
 // A run's Start waits for its source's first frame, which never comes: a key's
@@ -1048,11 +1052,9 @@ TEST_F(KeyedRun, TheTerminalsKeysDriveTheRun) {
 // ended, in the order the clicks came, each with what it did (the fallback
 // frame, after the wait).
 TEST_F(KeyedRun, AClickKeptBehindAWaitingStartGivesItsLineAfterTheStarts) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  OpenTerminal();
   // Typed before the run reads its keys: read while its Start waits.
-  ASSERT_EQ(::write(master, "o", 1), 1);
-  process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+  Type("o");
   QStringList args = Args();
   args[1] = QStringLiteral("gst:videotestsrc is-live=true ! queue min-threshold-time=600000000000 "
                            "max-size-time=0 max-size-buffers=0 max-size-bytes=0");
@@ -1075,17 +1077,34 @@ TEST_F(KeyedRun, AClickKeptBehindAWaitingStartGivesItsLineAfterTheStarts) {
   ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
   const Result result = Finish();
   EXPECT_EQ(result.status, 128 + SIGTERM) << result.err.toStdString();
-  ::close(master);
-  ::close(slave);
+}
+
+// A key's Once that still waits for its source's first frame as the user
+// quits never goes on; it still gets its line, which says so, and the quit is
+// no failure.
+TEST_F(KeyedRun, AOnceStillWaitingAtTheEndGetsItsLine) {
+  OpenTerminal();
+  QStringList args = Args();
+  args[1] = QStringLiteral("gst:videotestsrc is-live=true ! queue min-threshold-time=600000000000 "
+                           "max-size-time=0 max-size-buffers=0 max-size-bytes=0");
+  Start(args);
+  EXPECT_TRUE(Await("start")[QLatin1String("fallback")].toBool()) << "after its wait ran out";
+  Type(" oq");  // stop, a Once that waits, quit while it does
+  Await("stop");
+  const Result result = Finish();
+  EXPECT_EQ(result.status, 0) << result.err.toStdString();
+  QStringList events;
+  for (const QJsonObject& line : result.lines) events << line[QLatin1String("event")].toString();
+  ASSERT_EQ(events, (QStringList{"quit", "once"}));
+  EXPECT_EQ(result.lines[1][QLatin1String("error")].toString(),
+            QStringLiteral("The run ended before the source's first frame came."));
 }
 
 // Every key that does something here says so in a line of its own, with the
 // settings after it: the voice's keys, the explanation, the latency, the
 // introduction and quit too.
 TEST_F(KeyedRun, EveryKeyGivesItsLine) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+  OpenTerminal();
   Start(Args());
   Await("start");
   const struct {
@@ -1095,34 +1114,28 @@ TEST_F(KeyedRun, EveryKeyGivesItsLine) {
               {"9", "speech_volume"}, {"0", "speech_volume"}, {"s", "speech"},      {"?", "help"},
               {"h", "introduction"},  {"q", "quit"}};
   for (const auto& k : keys) {
-    ASSERT_EQ(::write(master, k.key, 1), 1);
+    Type(k.key);
     const QJsonObject line = Await(k.event);
     EXPECT_TRUE(line.contains(QLatin1String("DDSpinEdit1"))) << k.key << ": the settings after the key";
     EXPECT_TRUE(line[QLatin1String("speech")].isBool()) << k.key;
   }
   ExpectQuitCleanly();
-  ::close(master);
-  ::close(slave);
 }
 
 // A screen-off run switched by key from the birds into a tram mode plays the
 // tram sound from then on, round and round, until it is quit.
 TEST_F(KeyedRun, ATramModeEnteredByKeyIsHeardUntilTheEnd) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  process.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+  OpenTerminal();
   Start(Args());
   EXPECT_EQ(Mode(Await("start")), 3);
-  ASSERT_EQ(::write(master, "n", 1), 1);
+  Type("n");
   EXPECT_EQ(Mode(Await("mode")), 0);
-  ASSERT_EQ(::write(master, "n", 1), 1);
+  Type("n");
   EXPECT_EQ(Mode(Await("mode")), 1);
   // Eight seconds of ticks at 50 ms, more than a round of the tram sound.
   for (int tick = 0; tick < 160; ++tick) ASSERT_EQ(Mode(Await("tick")), 1) << tick;
-  ASSERT_EQ(::write(master, "q", 1), 1);
+  Type("q");
   ExpectQuitCleanly();
-  ::close(master);
-  ::close(slave);
   const testing::WavFile wav = ReadWav(File("keys.wav"));
   const int64_t frames = static_cast<int64_t>(wav.samples.size()) / 2;
   ASSERT_GT(frames, 8 * 44100);

@@ -7,8 +7,7 @@
 #include "acquisition/BitmapFile.h"
 #include "session/Session.h"
 #include "support/EventLoop.h"
-#include "support/FakeWaveOutDevice.h"
-#include "support/Fakes.h"
+#include "support/SessionParts.h"
 
 namespace earsight {
 namespace {
@@ -22,26 +21,16 @@ QImage LeftBrightFrame() {
 }
 
 // A session without windows: frames from a fake driver, pulses to a fake device.
-class SessionEvents : public ::testing::Test {
+class SessionEvents : public ::testing::Test, protected testing::SessionParts {
  protected:
   SessionOptions Options() {
     driver.frame = LeftBrightFrame();
-    SessionOptions options;
-    options.messages = &messages;
-    options.driver = &driver;
-    options.audioBackend = &audio;
-    options.waveOut = &waveOut;
-    options.snapshotDir = dir.path();
-    return options;
+    return SessionParts::Options(driver);
   }
   // Runs a handler as the windows do: one guarded event.
   bool Click(void (Session::*handler)()) { return session.Guarded([&] { (session.*handler)(); }); }
 
-  QTemporaryDir dir;
-  testing::RecordingMessages messages;
   testing::FakeCaptureDriver driver;
-  testing::FakeWaveOutDevice waveOut;
-  testing::ManualAudioBackend audio;
   Session session{Options()};
 };
 

@@ -417,8 +417,6 @@ TEST_F(PacedSpeech, SpeechAndPulsesTakeTurns) {
   EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("volume 97 percent")});
 }
 
-// In the generator's continuous mode a sweep leaves a tone playing, with no
-// end to wait for: what is said after it is not held back for ever.
 // A Once whose source brings its first frame late goes on when it comes, with
 // keys and voice served meanwhile: its sweep plays whole, and where its picture
 // went is said after it, as for a Once that did not wait; a bird mode's Once
@@ -448,6 +446,62 @@ TEST_F(PacedSpeech, AOnceThatWaitsForItsFirstFrameSaysItsSnapshotAfterItsSweep) 
   EXPECT_EQ(pulsesLeftAtSay, std::vector<bool>{false}) << "said over the sweep";
 }
 
+// A Start whose source brings its first picture late is answered at once;
+// "started" follows when the picture came, and a Stop before it came says
+// "stopped", each once.
+TEST_F(PacedSpeech, AStartThatWaitsForItsFirstPictureIsAnsweredAtOnce) {
+  driver.firstFrameLate = true;
+  const QStringList waiting{QStringLiteral("starting, waiting for the first picture")};
+  program.Act(KeyAction::StartStop);
+  ASSERT_TRUE(program.session().HandlerWaiting());
+  EXPECT_EQ(speaker.Said(), waiting);
+  speaker.log.clear();
+  program.Act(KeyAction::StartStop);
+  EXPECT_FALSE(program.session().HandlerWaiting());
+  EXPECT_EQ(program.session().State().run, RunState::Idle);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("stopped")});
+
+  speaker.log.clear();
+  program.Act(KeyAction::StartStop);
+  ASSERT_TRUE(program.session().HandlerWaiting());
+  EXPECT_EQ(speaker.Said(), waiting);
+  speaker.log.clear();
+  ASSERT_TRUE(driver.EndFirstFrameWait());
+  ASSERT_TRUE(testing::SpinUntil([&] { return !program.session().HandlerWaiting(); }, 10000));
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  PlayOutPulses();
+  ASSERT_TRUE(testing::SpinUntil([&] { return !speaker.Said().isEmpty(); }, 5000));
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("started")});
+  program.Timer1().SetEnabled(false);  // no tick's sweep under what follows
+  PlayOutPulses();
+  speaker.log.clear();
+  program.Act(KeyAction::StartStop);
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("stopped")}) << "once";
+}
+
+// A Once's tram sound stopped while a Start waits for its first picture is
+// said at once, not when the Start has ended.
+TEST_F(PacedSpeech, ATramSoundStoppedWhileAStartWaitsIsSaidAtOnce) {
+  program.Act(KeyAction::NextMode);  // a tram mode
+  program.Act(KeyAction::Once);
+  ASSERT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+  ASSERT_EQ(program.session().State().once, OnceState::Playing);
+  driver.firstFrameLate = true;
+  program.Act(KeyAction::StartStop);
+  ASSERT_TRUE(program.session().HandlerWaiting());
+  speaker.log.clear();
+  program.Act(KeyAction::Once);
+  EXPECT_EQ(program.session().State().once, OnceState::Ready);
+  EXPECT_TRUE(program.session().HandlerWaiting()) << "the Start still waits";
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("tram sound stopped")});
+  speaker.log.clear();
+  ASSERT_TRUE(driver.EndFirstFrameWait());
+  ASSERT_TRUE(testing::SpinUntil([&] { return !speaker.Said().isEmpty(); }, 5000));
+  EXPECT_EQ(speaker.Said(), QStringList{QStringLiteral("started")}) << "and no second word of the tram sound";
+}
+
+// In the generator's continuous mode a sweep leaves a tone playing, with no
+// end to wait for: what is said after it is not held back for ever.
 TEST_F(PacedSpeech, ASweepThatLeavesAToneOnDoesNotSilenceTheVoice) {
   GeneratorPanel& generator = program.session().generatorPanel();
   program.session().Guarded([&] { generator.ComboBox1.SetItemIndex(static_cast<int>(generator.ComboBox1.Items().indexOf(QLatin1String("Continuous")))); });
