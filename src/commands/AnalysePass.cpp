@@ -4,11 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "HeadlessParts.h"
 #include "JsonWriter.h"
 #include "audio/PacedClockBackend.h"
 #include "core/Errors.h"
+#include "platform/FallbackDriver.h"
 #include "platform/PlotSeries.h"
+#include "platform/StderrMessages.h"
 #include "session/Session.h"
 
 namespace earsight {

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "Commands.h"
-#include "HeadlessParts.h"
 #include "JsonWriter.h"
 #include "audio/PacedClockBackend.h"
 #include "audio/WavWriter.h"
@@ -35,7 +34,9 @@
 #include "keys/KeyHelp.h"
 #include "keys/ScreenOffKeys.h"
 #include "keys/TerminalKeys.h"
+#include "platform/FallbackDriver.h"
 #include "platform/MessageSink.h"
+#include "platform/StderrMessages.h"
 #include "program/SpokenProgram.h"
 #include "settings/ServiceNotifier.h"
 #include "settings/SettingsFile.h"

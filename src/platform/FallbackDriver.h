@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/CaptureDriver.h"
-#include "platform/StderrMessages.h"
+#include "CaptureDriver.h"
 
 namespace earsight {
 

@@ -1,0 +1,128 @@
+#include "Course.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <utility>
+
+namespace earsight {
+
+namespace {
+
+// An exercise is drawn again at most this often until its cue carries its answer.
+constexpr int kDraws = 50;
+
+}  // namespace
+
+Course::Course(CourseProgress progress, std::function<bool(const Exercise&)> carriesAnswer, uint32_t seed)
+    : progress_(std::move(progress)), carriesAnswer_(std::move(carriesAnswer)), random_(seed) {}
+
+Course::Step Course::Next() {
+  if (pending_.empty()) {
+    if (asked_) return {Step::Kind::Ask, asked_->asked, asked_};
+    if (progress_.Finished()) return {Step::Kind::Finished, QStringLiteral("The course is done: every lesson is passed."), nullptr};
+    if (!begun_) BeginLesson();
+    else QueueExercise();
+  }
+  Step step = std::move(pending_.front());
+  pending_.pop_front();
+  return step;
+}
+
+void Course::BeginLesson() {
+  begun_ = true;
+  const Lesson& lesson = LessonNumber(progress_.lesson);
+  Say(lesson.title + QStringLiteral(". ") + lesson.explanation);
+  for (Demonstration& demonstration : Demonstrations(lesson.number)) {
+    Say(demonstration.words);
+    Play(std::make_shared<const Exercise>(std::move(demonstration.scene)));
+  }
+  Say(QStringLiteral("Now you. R plays a scene again, S skips it, P tells your progress."));
+}
+
+void Course::QueueExercise() {
+  const int lesson = progress_.lesson;
+  const int level = progress_.Of(lesson).level;
+  Exercise exercise = MakeExercise(lesson, level, random_);
+  for (int draw = 1; draw < kDraws && !carriesAnswer_(exercise); ++draw) exercise = MakeExercise(lesson, level, random_);
+  asked_ = std::make_shared<const Exercise>(std::move(exercise));
+  Say(asked_->asked);
+  Play(asked_);
+}
+
+Course::Feedback Course::Answer(int choice) {
+  if (!asked_ || choice < 1 || choice > asked_->choices) return {false, QString()};
+  const std::shared_ptr<const Exercise> exercise = std::exchange(asked_, nullptr);
+  pending_.clear();  // answered before its scene was played: no need to play it now
+  LessonProgress& lesson = progress_.Of(exercise->lesson);
+  const bool right = choice == exercise->answer;
+  lesson.attempts += 1;
+  lesson.right += right ? 1 : 0;
+  Feedback feedback{right, right ? QStringLiteral("Right: %1.").arg(exercise->AnswerWords(choice))
+                                 : QStringLiteral("Not quite: it was %1, not %2. Hear it again.")
+                                       .arg(exercise->AnswerWords(exercise->answer), exercise->AnswerWords(choice))};
+  Say(feedback.words);
+  if (!right) Play(exercise);
+  Adapt(lesson, right);
+  return feedback;
+}
+
+void Course::Adapt(LessonProgress& lesson, bool right) {
+  lesson.recent.push_back(right);
+  while (static_cast<int>(lesson.recent.size()) > kPassWindow) lesson.recent.pop_front();
+  const int finest = LessonNumber(progress_.lesson).levels - 1;
+  const auto lastRight = [&lesson](int window) {
+    const int size = static_cast<int>(lesson.recent.size());
+    return size < window ? -1 : static_cast<int>(std::count(lesson.recent.end() - window, lesson.recent.end(), true));
+  };
+  if (lesson.level < finest && lastRight(kLevelWindow) >= kLevelRight) {
+    lesson.recent.clear();
+    lesson.level += 1;
+    Say(QStringLiteral("Well done: finer steps now."));
+    return;
+  }
+  if (lesson.level == finest && lastRight(kPassWindow) >= kPassRight) {
+    lesson.recent.clear();
+    lesson.passed = true;
+    Say(QStringLiteral("%1 is passed.").arg(LessonNumber(progress_.lesson).title.section(QLatin1Char(':'), 0, 0)));
+    progress_.lesson += 1;
+    begun_ = false;
+    return;
+  }
+  // Three misses of the last four: a coarser level, to hear the difference again.
+  const int last = std::min<int>(4, static_cast<int>(lesson.recent.size()));
+  if (lesson.level > 0 && std::count(lesson.recent.end() - last, lesson.recent.end(), false) >= 3) {
+    lesson.level -= 1;
+    lesson.recent.clear();
+    Say(QStringLiteral("Back to wider steps for a while."));
+  }
+}
+
+void Course::Skip() {
+  if (!asked_) return;
+  asked_.reset();
+  pending_.clear();
+}
+
+void Course::Replay() {
+  if (asked_) Play(asked_);
+}
+
+QString Course::ProgressWords() const {
+  QStringList parts;
+  for (const Lesson& lesson : Lessons()) {
+    const LessonProgress& done = progress_.Of(lesson.number);
+    const QString name = lesson.title.section(QLatin1Char(':'), 0, 0);
+    if (done.passed) parts << QStringLiteral("%1 passed").arg(name);
+    else if (done.attempts == 0) parts << QStringLiteral("%1 not begun").arg(name);
+    else
+      parts << QStringLiteral("%1: %2 of %3 right, level %4 of %5")
+                   .arg(name)
+                   .arg(done.right)
+                   .arg(done.attempts)
+                   .arg(done.level + 1)
+                   .arg(lesson.levels);
+  }
+  return parts.join(QStringLiteral(". ")) + QLatin1Char('.');
+}
+
+}  // namespace earsight

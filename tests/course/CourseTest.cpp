@@ -1,0 +1,235 @@
+// The course: its exercises' answers read from their pictures, as a trainer
+// would measure them, and their cues made by the program's own pipeline.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QStringList>
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "course/Course.h"
+#include "course/CueCheck.h"
+#include "course/Lessons.h"
+#include "support/QStringPrinter.h"
+
+namespace earsight {
+namespace {
+
+constexpr int kMiddleRow = 144;  // in band 4 of a 288-row picture
+constexpr int kBandRows = 41;
+
+// The share of the sound on the right for two weights, by the cue's curve.
+double Share(double left, double right) {
+  return left + right == 0 ? 0.5 : (std::sin(std::numbers::pi * (right / (left + right) - 0.5)) + 1) / 2;
+}
+int Place(double share, int places) { return std::clamp(static_cast<int>(share * places), 0, places - 1) + 1; }
+int Grey(const QImage& picture, int x, int y) { return qGray(picture.pixel(x, y)); }
+
+// The column where a row's brightness rises most, left to right.
+int StrongestRise(const QImage& picture, int y) {
+  int best = 0, rise = 0;
+  for (int x = 0; x + 1 < picture.width(); ++x) {
+    const int step = Grey(picture, x + 1, y) - Grey(picture, x, y);
+    if (step > rise) rise = step, best = x;
+  }
+  return best;
+}
+
+// The weights the middle row gives each half in a tram mode: brightness, or
+// how much it changes.
+std::pair<double, double> HalfWeights(const QImage& picture, AnalysisMode mode) {
+  const int middle = (picture.width() - 1) / 2;
+  double left = 0, right = 0;
+  for (int x = 0; x < picture.width(); ++x) {
+    const int next = std::min(x + 1, picture.width() - 1);
+    const double value = mode == AnalysisMode::BrightnessHalves ? Grey(picture, x, kMiddleRow)
+                                                                : std::abs(Grey(picture, next, kMiddleRow) - Grey(picture, x, kMiddleRow));
+    (x < middle ? left : right) += value;
+  }
+  return {left / middle, right / (picture.width() - middle)};
+}
+
+// The first bright pixel, row by row: where a bird scene's bar is.
+QPoint FirstBright(const QImage& picture) {
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (Grey(picture, x, y) > 128) return {x, y};
+  return {-1, -1};
+}
+
+// The mean column of the middle row's bright pixels.
+double MassCentre(const QImage& picture) {
+  double sum = 0;
+  int count = 0;
+  for (int x = 0; x < picture.width(); ++x)
+    if (Grey(picture, x, kMiddleRow) > 128) sum += x, ++count;
+  return count == 0 ? -1 : sum / count;
+}
+
+// The answer to an exercise, read from its pictures alone.
+int AnswerFromPictures(const Exercise& exercise) {
+  const QImage& first = exercise.frames.front();
+  const QImage& last = exercise.frames.back();
+  const int maxX = first.width() - 1;
+  switch (exercise.question) {
+    case Question::Band:
+      return FirstBright(first).y() / kBandRows + 1;
+    case Question::Motion: {
+      const double moved = MassCentre(last) - MassCentre(first);
+      return moved < -10 ? 1 : moved > 10 ? 3 : 2;
+    }
+    case Question::Place:
+      break;
+  }
+  switch (exercise.mode) {
+    case AnalysisMode::Birds: {
+      const int edge = FirstBright(first).x() - 1;  // the bar's rising edge
+      return Place(Share(maxX - edge, edge), exercise.choices);
+    }
+    case AnalysisMode::GradientMaximum: {
+      const int edge = StrongestRise(first, kMiddleRow);
+      return Place(Share(maxX - edge, edge), exercise.choices);
+    }
+    default: {
+      const auto [left, right] = HalfWeights(first, exercise.mode);
+      return Place(Share(left, right), exercise.choices);
+    }
+  }
+}
+
+// Every exercise a lesson can draw, at every level, and every demonstration:
+// its answer is what the picture shows, and the program's own cue for it
+// carries that answer (a band's pulse within two columns of the edge the
+// picture put there).
+TEST(CourseExercises, EveryExerciseCarriesTheAnswerItsPictureShows) {
+  CueCheck check;
+  std::mt19937 random(11);
+  for (const Lesson& lesson : Lessons()) {
+    for (const Demonstration& shown : Demonstrations(lesson.number)) {
+      EXPECT_EQ(AnswerFromPictures(shown.scene), shown.scene.answer) << shown.words.toStdString();
+      EXPECT_EQ(check.Check(shown.scene), QString()) << shown.words.toStdString();
+    }
+    for (int level = 0; level < lesson.levels; ++level) {
+      for (int draw = 0; draw < 25; ++draw) {
+        const Exercise exercise = MakeExercise(lesson.number, level, random);
+        SCOPED_TRACE(testing::Message() << "lesson " << lesson.number << " level " << level << ": "
+                                        << exercise.asked.toStdString() << " answer " << exercise.answer);
+        ASSERT_FALSE(exercise.frames.empty());
+        EXPECT_EQ(AnswerFromPictures(exercise), exercise.answer);
+        EXPECT_EQ(check.Check(exercise), QString());
+      }
+    }
+  }
+}
+
+// The check can tell a cue that says something else: another answer, or an
+// edge somewhere else than the bird's pulse follows.
+TEST(CourseExercises, TheCheckRefusesACueThatDoesNotCarryTheAnswer) {
+  CueCheck check;
+  std::mt19937 random(5);
+  Exercise place = MakeExercise(1, 0, random);
+  place.answer = place.answer % 3 + 1;
+  EXPECT_NE(check.Check(place), QString());
+  Exercise motion = MakeExercise(5, 0, random);
+  motion.answer = motion.answer % 3 + 1;
+  EXPECT_NE(check.Check(motion), QString());
+  Exercise band = MakeExercise(3, 0, random);
+  band.edgeColumn += 3 * CueCheck::kEdgeTolerance;
+  EXPECT_NE(check.Check(band), QString());
+  band = MakeExercise(3, 0, random);
+  band.band = band.band % 7 + 1;
+  EXPECT_NE(check.Check(band), QString());
+}
+
+// Answering every exercise from its picture passes the whole course in the
+// fewest answers the marks allow: per level of a lesson ten answers, and at
+// its finest level twenty.
+TEST(CourseRun, AnsweringFromThePicturesPassesEveryLesson) {
+  CueCheck check;
+  Course course({}, [&check](const Exercise& exercise) { return check.CarriesAnswer(exercise); }, 7);
+  int answers = 0, plays = 0;
+  for (int steps = 0; steps < 5000 && !course.Progress().Finished(); ++steps) {
+    const Course::Step step = course.Next();
+    if (step.kind == Course::Step::Kind::Play) ++plays;
+    if (step.kind != Course::Step::Kind::Ask) continue;
+    ++answers;
+    const Course::Feedback feedback = course.Answer(AnswerFromPictures(*step.exercise));
+    ASSERT_TRUE(feedback.right) << feedback.words.toStdString();
+  }
+  ASSERT_TRUE(course.Progress().Finished());
+  QStringList said;
+  for (Course::Step step = course.Next(); step.kind == Course::Step::Kind::Say && said.size() < 5; step = course.Next())
+    said << step.words;
+  EXPECT_EQ(said, (QStringList{"Right: right.", "Lesson 6 is passed."}));
+  EXPECT_EQ(course.Next().kind, Course::Step::Kind::Finished);
+  int fewest = 0;
+  for (const Lesson& lesson : Lessons()) {
+    EXPECT_TRUE(course.Progress().Of(lesson.number).passed) << lesson.number;
+    fewest += (lesson.levels - 1) * kLevelWindow + kPassWindow;
+  }
+  EXPECT_EQ(answers, fewest);
+  EXPECT_EQ(plays, answers + 15) << "each exercise once, and the demonstrations";
+}
+
+// Answering at random passes no lesson, however long it goes on.
+TEST(CourseRun, AnsweringAtRandomPassesNoLesson) {
+  CueCheck check;
+  for (const Lesson& lesson : Lessons()) {
+    CourseProgress start;
+    start.lesson = lesson.number;
+    Course course(start, [&check](const Exercise& exercise) { return check.CarriesAnswer(exercise); }, 100 + lesson.number);
+    std::mt19937 guess(lesson.number);
+    for (int answers = 0; answers < 150;) {
+      const Course::Step step = course.Next();
+      if (step.kind != Course::Step::Kind::Ask) continue;
+      course.Answer(std::uniform_int_distribution<int>(1, step.exercise->choices)(guess));
+      ++answers;
+    }
+    EXPECT_FALSE(course.Progress().Of(lesson.number).passed) << lesson.number;
+    EXPECT_EQ(course.Progress().lesson, lesson.number);
+    EXPECT_EQ(course.Progress().Of(lesson.number).attempts, 150);
+  }
+}
+
+// A miss says the right answer and plays the scene again; a replay plays it
+// again; a skip moves on without counting; misses bring a coarser level back.
+TEST(CourseRun, AMissIsToldAndHeardAgainAndMissesGoBackToWiderSteps) {
+  CourseProgress start;
+  start.Of(1).level = 1;
+  Course course(start, [](const Exercise&) { return true; }, 3);
+  const auto ask = [&course] {
+    for (int steps = 0; steps < 100; ++steps)
+      if (const Course::Step step = course.Next(); step.kind == Course::Step::Kind::Ask) return step.exercise;
+    return std::shared_ptr<const Exercise>();
+  };
+  std::shared_ptr<const Exercise> asked = ask();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->choices, 5);
+  course.Replay();
+  EXPECT_EQ(course.Next().kind, Course::Step::Kind::Play);
+  EXPECT_EQ(course.Next().kind, Course::Step::Kind::Ask);
+  const int wrong = asked->answer % 5 + 1;
+  const Course::Feedback missed = course.Answer(wrong);
+  EXPECT_FALSE(missed.right);
+  EXPECT_EQ(missed.words, QStringLiteral("Not quite: it was %1, not %2. Hear it again.")
+                              .arg(PlaceWords(asked->answer, 5), PlaceWords(wrong, 5)));
+  const Course::Step told = course.Next();
+  EXPECT_EQ(told.words, missed.words);
+  const Course::Step again = course.Next();
+  ASSERT_EQ(again.kind, Course::Step::Kind::Play);
+  EXPECT_EQ(again.exercise, asked);
+
+  ASSERT_TRUE(ask());
+  course.Skip();
+  EXPECT_EQ(course.Progress().Of(1).attempts, 1) << "a skip is no answer";
+  for (int miss = 0; miss < 2; ++miss) {
+    asked = ask();
+    course.Answer(asked->answer % 5 + 1);
+  }
+  EXPECT_EQ(course.Progress().Of(1).level, 0) << "three misses of the last four";
+  EXPECT_EQ(ask()->choices, 3);
+}
+
+}  // namespace
+}  // namespace earsight
