@@ -15,7 +15,7 @@ struct CaptureSource {
   };
   Kind kind = Kind::Camera;
   QString location;  // the file, URL or pipeline description
-  QString camera;    // Camera: index or name of the camera for driver 0; empty for the first
+  QString camera{};  // Camera: index or name of the camera for driver 0; empty for the first
 };
 
 // The source a --source argument names: "gst:DESCRIPTION", an http(s):// or

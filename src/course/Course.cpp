@@ -13,6 +13,40 @@ constexpr int kDraws = 50;
 
 }  // namespace
 
+CourseProgress ProgressOf(const CourseRecord& record) {
+  CourseProgress progress;
+  progress.lesson = std::clamp(record.lesson, 1, kLessonCount + 1);
+  for (int lesson = 1; lesson <= kLessonCount; ++lesson) {
+    const LessonRecord& kept = record.lessons[static_cast<size_t>(lesson - 1)];
+    LessonProgress& now = progress.Of(lesson);
+    now.attempts = kept.attempts;
+    now.right = kept.right;
+    now.level = std::clamp(kept.level, 0, LessonNumber(lesson).levels - 1);
+    now.passed = kept.passed;
+    now.seconds = kept.seconds;
+    now.date = kept.date;
+    for (const QChar answer : kept.recent.right(kPassWindow)) now.recent.push_back(answer == QLatin1Char('1'));
+  }
+  return progress;
+}
+
+CourseRecord RecordOf(const CourseProgress& progress) {
+  CourseRecord record;
+  record.lesson = progress.lesson;
+  for (int lesson = 1; lesson <= kLessonCount; ++lesson) {
+    const LessonProgress& now = progress.Of(lesson);
+    LessonRecord& kept = record.lessons[static_cast<size_t>(lesson - 1)];
+    kept.attempts = now.attempts;
+    kept.right = now.right;
+    kept.level = now.level;
+    kept.passed = now.passed;
+    kept.seconds = now.seconds;
+    kept.date = now.date;
+    for (const bool right : now.recent) kept.recent += right ? QLatin1Char('1') : QLatin1Char('0');
+  }
+  return record;
+}
+
 Course::Course(CourseProgress progress, std::function<bool(const Exercise&)> carriesAnswer, uint32_t seed)
     : progress_(std::move(progress)), carriesAnswer_(std::move(carriesAnswer)), random_(seed) {}
 
@@ -101,6 +135,13 @@ void Course::Skip() {
   if (!asked_) return;
   asked_.reset();
   pending_.clear();
+}
+
+void Course::Spent(int64_t seconds, const QString& date) {
+  if (progress_.Finished()) return;
+  LessonProgress& lesson = progress_.Of(progress_.lesson);
+  lesson.seconds += std::max<int64_t>(seconds, 0);
+  lesson.date = date;
 }
 
 void Course::Replay() {

@@ -9,6 +9,7 @@
 
 #include "Exercise.h"
 #include "Lessons.h"
+#include "settings/CourseRecord.h"
 
 namespace earsight {
 
@@ -18,6 +19,8 @@ struct LessonProgress {
   int right = 0;
   int level = 0;     // the level exercises are asked at now
   bool passed = false;
+  int64_t seconds = 0;  // time spent in it
+  QString date;         // the last day of practice, YYYY-MM-DD
   std::deque<bool> recent;  // the last answers at this level, oldest first, at most kPassWindow
 };
 
@@ -29,6 +32,12 @@ struct CourseProgress {
   const LessonProgress& Of(int lesson) const { return lessons[static_cast<size_t>(lesson - 1)]; }
   bool Finished() const { return lesson > kLessonCount; }
 };
+
+static_assert(kLessonCount == kCourseLessons, "the profile keeps every lesson");
+
+// The progress as a profile keeps it, and back.
+CourseProgress ProgressOf(const CourseRecord& record);
+CourseRecord RecordOf(const CourseProgress& progress);
 
 // The course as a sequence of steps for whoever gives it (the learn command,
 // the Learn window): say this, play that scene, wait for an answer. A lesson
@@ -57,6 +66,8 @@ class Course {
   Feedback Answer(int choice);
   // The exercise asked is left unanswered, and the next one follows.
   void Skip();
+  // Time spent in the lesson under way, on the day given (YYYY-MM-DD).
+  void Spent(int64_t seconds, const QString& date);
   // The exercise asked, played again.
   void Replay();
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "SessionState.h"
 #include "SoundOutput.h"
 #include "acquisition/FrameGrabber.h"
+#include "acquisition/MainPanel.h"
 #include "acquisition/Snapshots.h"
 #include "acquisition/Unit1State.h"
 #include "analysis/Reduction.h"
@@ -20,7 +20,6 @@
 #include "cue/BirdSweep.h"
 #include "cue/CuePreparation.h"
 #include "cue/ReductionState.h"
-#include "acquisition/MainPanel.h"
 #include "platform/CaptureDriver.h"
 
 namespace earsight {

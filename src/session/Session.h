@@ -2,12 +2,9 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <vector>
 
 #include "AcquisitionCycle.h"
 #include "FramePipeline.h"

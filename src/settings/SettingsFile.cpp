@@ -222,6 +222,33 @@ Settings SettingsFile::Load(QStringList* warnings) const {
 
 namespace {
 
+QString CourseKey(int lesson) { return QStringLiteral("course/lesson%1").arg(lesson); }
+
+// The course's progress is read whole or not at all: a damaged line starts
+// the course afresh (said once), and leaves every other setting as it is.
+void ReadCourse(const QString& path, const Values& values, QStringList& said, CourseRecord& course) {
+  CourseRecord read;
+  QString damaged;
+  if (const auto found = values.find(QStringLiteral("course/lesson")); found != values.end()) {
+    bool ok = false;
+    read.lesson = found->second.toInt(&ok);
+    if (!ok || read.lesson < 1 || read.lesson > kCourseLessons + 1) damaged = QStringLiteral("course/lesson");
+  }
+  for (int lesson = 1; lesson <= kCourseLessons && damaged.isEmpty(); ++lesson) {
+    const auto found = values.find(CourseKey(lesson));
+    if (found == values.end()) continue;
+    const std::optional<LessonRecord> record = ParseLessonRecord(found->second);
+    if (record) read.lessons[static_cast<size_t>(lesson - 1)] = *record;
+    else damaged = CourseKey(lesson);
+  }
+  if (damaged.isEmpty()) {
+    course = read;
+    return;
+  }
+  said << QStringLiteral("settings %1: the course's progress is damaged (%2 is '%3'); the course starts afresh")
+              .arg(path, damaged, values.at(damaged));
+}
+
 Settings FromValues(const QString& path, const Values& values, QStringList& said) {
   ValueReader read(path, values, said);
   Settings settings;
@@ -241,13 +268,14 @@ Settings FromValues(const QString& path, const Values& values, QStringList& said
   read.Flag("speech/with_screen_reader", settings.voiceWithScreenReader);
   read.Text("capture/source", false, settings.source);
   read.Text("capture/camera", true, settings.camera);
+  ReadCourse(path, values, said, settings.course);
   return settings;
 }
 
 // Each setting as the file holds it: "section/key" and its text, in the file's order.
 std::vector<std::pair<QString, QString>> Written(const Settings& settings) {
   const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-  return {
+  std::vector<std::pair<QString, QString>> written{
       {QStringLiteral("analysis/mode"), QString::number(settings.mode)},
       {QStringLiteral("analysis/time_step_ms"), QString::number(settings.timeStepMs, 'g', 17)},
       {QStringLiteral("output/volume"), QString::number(settings.cueVolume)},
@@ -258,7 +286,11 @@ std::vector<std::pair<QString, QString>> Written(const Settings& settings) {
       {QStringLiteral("speech/with_screen_reader"), flag(settings.voiceWithScreenReader)},
       {QStringLiteral("capture/source"), Quoted(settings.source)},
       {QStringLiteral("capture/camera"), Quoted(settings.camera)},
+      {QStringLiteral("course/lesson"), QString::number(settings.course.lesson)},
   };
+  for (int lesson = 1; lesson <= kCourseLessons; ++lesson)
+    written.emplace_back(CourseKey(lesson), LessonRecordText(settings.course.lessons[static_cast<size_t>(lesson - 1)]));
+  return written;
 }
 
 // The file's text with `key`'s line set to `value`: the line where it stands
@@ -339,6 +371,11 @@ bool SettingsFile::Update(const std::function<void(Settings&)>& change, QString*
         << "\n# also speak while a screen reader runs (it reads the same announcements)\nwith_screen_reader="
         << (after.voiceWithScreenReader ? "true" : "false") << "\n\n[capture]\nsource="
         << Quoted(after.source) << "\ncamera=" << Quoted(after.camera) << "\n";
+    // The course's lines once there is progress to keep.
+    const auto fresh = Written(Settings{}), now = Written(after);
+    for (size_t i = 0; i < now.size(); ++i)
+      if (now[i].first.startsWith(QLatin1String("course/")) && now[i].second != fresh[i].second)
+        updated = WithValue(updated, now[i].first, now[i].second);
   } else {
     // Only what changed is written; every other line, a damaged one or a
     // comment included, stays as the user left it.

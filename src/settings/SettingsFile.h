@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "CourseRecord.h"
+
 namespace earsight {
 
 // What the user sets and keeps between runs, one set a profile.
@@ -21,6 +23,7 @@ struct Settings {
   bool introductionGiven = false;  // the first screen-off start's introduction played through
   // The program's voice also says what a running screen reader reads out.
   bool voiceWithScreenReader = false;
+  CourseRecord course{};  // how far the learner came in the course
   bool operator==(const Settings&) const = default;
 };
 

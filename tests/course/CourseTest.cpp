@@ -231,5 +231,37 @@ TEST(CourseRun, AMissIsToldAndHeardAgainAndMissesGoBackToWiderSteps) {
   EXPECT_EQ(ask()->choices, 3);
 }
 
+// The progress a profile keeps gives the same progress back, and a course
+// resumed from it asks at the lesson and level where it stopped.
+TEST(CourseRun, ProgressKeptInAProfileResumesWhereItStopped) {
+  const auto always = [](const Exercise&) { return true; };
+  const auto nextAsked = [](Course& course) {
+    for (int steps = 0; steps < 100; ++steps)
+      if (const Course::Step step = course.Next(); step.kind == Course::Step::Kind::Ask) return step.exercise;
+    return std::shared_ptr<const Exercise>();
+  };
+  Course course({}, always, 9);
+  for (int answer = 0; answer < kLevelWindow + 4; ++answer) course.Answer(nextAsked(course)->answer);
+  course.Answer(nextAsked(course)->answer % 5 + 1);
+  course.Spent(125, QStringLiteral("2026-12-18"));
+  const CourseRecord record = RecordOf(course.Progress());
+  EXPECT_EQ(record.lesson, 1);
+  EXPECT_EQ(record.lessons[0].attempts, kLevelWindow + 5);
+  EXPECT_EQ(record.lessons[0].right, kLevelWindow + 4);
+  EXPECT_EQ(record.lessons[0].level, 1);
+  EXPECT_EQ(record.lessons[0].recent, QStringLiteral("11110"));
+  EXPECT_EQ(record.lessons[0].seconds, 125);
+  EXPECT_EQ(record.lessons[0].date, QStringLiteral("2026-12-18"));
+  EXPECT_EQ(RecordOf(ProgressOf(record)), record);
+
+  Course resumed(ProgressOf(record), always, 10);
+  const std::shared_ptr<const Exercise> asked = nextAsked(resumed);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->lesson, 1);
+  EXPECT_EQ(asked->choices, 5);
+  EXPECT_EQ(resumed.ProgressWords().section(QLatin1Char('.'), 0, 0),
+            QStringLiteral("Lesson 1: 14 of 15 right, level 2 of 3"));
+}
+
 }  // namespace
 }  // namespace earsight

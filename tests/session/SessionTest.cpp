@@ -102,7 +102,9 @@ TEST_F(SessionEvents, StateChangesAreToldOnStartStopOnceAndModes) {
     EXPECT_EQ(told, step.expected) << step.what;
     EXPECT_EQ(session.panel().Button1.Caption(), Button1Caption(session.State().run)) << step.what;
     EXPECT_EQ(session.panel().Button2.Caption(), Button2Caption(session.State().once)) << step.what;
-    if (session.Mode() != M::None) EXPECT_EQ(session.panel().AnalysisMode(), ModeIndex(session.Mode())) << step.what;
+    if (session.Mode() != M::None) {
+      EXPECT_EQ(session.panel().AnalysisMode(), ModeIndex(session.Mode())) << step.what;
+    }
   }
 }
 
@@ -265,8 +267,12 @@ TEST_F(SessionWaitingForFrames, AHandlerReturnsAtOnceAndTellsItsEndWhenTheFrameC
     EXPECT_EQ(session.frames().frame().FrameBitmap, driver.frame);
     EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(' ').toStdString();
     // Back to where the next case begins.
-    if (session.State().run == RunState::Repeating) ASSERT_TRUE(Click(&Session::Button1Click));
-    if (session.State().once == OnceState::Playing) ASSERT_TRUE(Click(&Session::Button2Click));
+    if (session.State().run == RunState::Repeating) {
+      ASSERT_TRUE(Click(&Session::Button1Click));
+    }
+    if (session.State().once == OnceState::Playing) {
+      ASSERT_TRUE(Click(&Session::Button2Click));
+    }
     told.clear();
   }
 }

@@ -55,6 +55,13 @@ TEST(SettingsFile, EveryFieldComesBackAsSaved) {
       {3, 300, 0xFFFF0000u, false, -0.5, 1, QStringLiteral("\"quoted\""), QStringLiteral("Камера; # не комментарий")},
       {3, 300, 0xFFFFFFFFu, true, 0, 1, QStringLiteral("camera"), QString(), true},
       {3, 300, 0xFFFFFFFFu, true, 0, 1, QStringLiteral("camera"), QString(), false, true},
+      With([](Settings& s) {
+        s.course.lesson = 3;
+        s.course.lessons[0] = {40, 38, 2, true, 900, QStringLiteral("2026-12-17"), QString()};
+        s.course.lessons[1] = {25, 20, 0, true, 600, QStringLiteral("2026-12-18"), QString()};
+        s.course.lessons[2] = {7, 4, 0, false, 120, QStringLiteral("2026-12-18"), QStringLiteral("1101001")};
+      }),
+      With([](Settings& s) { s.course.lesson = 7; }),
   };
   const SettingsFile file = Profile(QStringLiteral("round-trip"), dir.path());
   for (const Settings& settings : cases) {
@@ -119,6 +126,14 @@ TEST(SettingsFile, DamagedValuesGiveTheDefaultAndAWarning) {
        With([](Settings& s) { s.mode = 1; }), at + "line 3 is no setting, ignored"},
       {"binary noise", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "\n\xff\xfe\n", Settings{},
        at + "line 1 is no setting, ignored"},
+      {"a lesson's record that is no record: the course afresh, the rest kept",
+       "[analysis]\nmode=1\n[course]\nlesson=2\nlesson1=attempts:20 right:18 level:2 passed:yes\nlesson2=attempts:5 right:9\n",
+       With([](Settings& s) { s.mode = 1; }),
+       at + "the course's progress is damaged (course/lesson2 is 'attempts:5 right:9'); the course starts afresh"},
+      {"a lesson beyond the course", "[course]\nlesson=8\n", Settings{},
+       at + "the course's progress is damaged (course/lesson is '8'); the course starts afresh"},
+      {"an unknown field", "[course]\nlesson1=attempts:1 grade:A\n", Settings{},
+       at + "the course's progress is damaged (course/lesson1 is 'attempts:1 grade:A'); the course starts afresh"},
       {"unknown keys and comments are no damage", "# mine\n; also mine\n[future]\nkey=1\n[analysis]\nmode = 0 \n",
        With([](Settings& s) { s.mode = 0; }), QString()},
   };

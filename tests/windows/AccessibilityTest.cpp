@@ -284,9 +284,10 @@ TEST_F(Accessible, TheTreeHoldsNoUnnamedOrIdleObjectsAndOnlyEnglishDescriptions)
     const bool part = parent != nullptr && parent->role() == QAccessible::ComboBox;
     EXPECT_TRUE(part || !name.trimmed().isEmpty()) << "unnamed " << node->role() << " in " << parent->text(QAccessible::Name).toStdString();
     EXPECT_FALSE(description.contains(cyrillic)) << name.toStdString() << ": " << description.toStdString();
-    if (node->role() == QAccessible::ScrollBar && node->valueInterface() != nullptr)
+    if (node->role() == QAccessible::ScrollBar && node->valueInterface() != nullptr) {
       EXPECT_LT(node->valueInterface()->minimumValue().toDouble(), node->valueInterface()->maximumValue().toDouble())
           << name.toStdString();
+    }
     for (int i = 0; i < node->childCount(); ++i)
       if (QAccessibleInterface* child = node->child(i)) walk(child);
   };

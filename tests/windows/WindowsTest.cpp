@@ -44,9 +44,15 @@ void CheckRows(QWidget* window, const std::vector<ControlRow>& rows) {
     auto* w = window->findChild<QWidget*>(QLatin1String(row.name));
     ASSERT_NE(w, nullptr) << row.name;
     EXPECT_EQ(w->pos(), row.geometry.topLeft()) << row.name;
-    if (row.geometry.width() > 0) EXPECT_EQ(w->width(), row.geometry.width()) << row.name;
-    if (row.geometry.height() > 0) EXPECT_EQ(w->height(), row.geometry.height()) << row.name;
-    if (row.text != nullptr) EXPECT_EQ(TextOf(w).toStdString(), row.text) << row.name;
+    if (row.geometry.width() > 0) {
+      EXPECT_EQ(w->width(), row.geometry.width()) << row.name;
+    }
+    if (row.geometry.height() > 0) {
+      EXPECT_EQ(w->height(), row.geometry.height()) << row.name;
+    }
+    if (row.text != nullptr) {
+      EXPECT_EQ(TextOf(w).toStdString(), row.text) << row.name;
+    }
   }
 }
 
@@ -158,7 +164,9 @@ TEST_F(Windows, MainChartHasItsFourSeries) {
     ASSERT_NE(xy, nullptr);
     EXPECT_EQ(xy->color(), expected[i].colour) << expected[i].title;
     EXPECT_EQ(qobject_cast<QScatterSeries*>(series[i]) != nullptr, expected[i].points) << expected[i].title;
-    if (!expected[i].points) EXPECT_EQ(xy->pen().width(), 2);
+    if (!expected[i].points) {
+      EXPECT_EQ(xy->pen().width(), 2);
+    }
   }
   // The birds stand against a fixed right axis of band numbers.
   const QList<QAbstractAxis*> right = chart->axes(Qt::Vertical, series[3]);
