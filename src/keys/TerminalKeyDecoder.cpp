@@ -40,7 +40,7 @@ void TerminalKeyDecoder::Take(char byte, std::vector<TerminalKey>& keys) {
   if (skipping_ != Skipping::None) return Skip(byte);
   if (pending_.empty()) {
     if (byte == kEsc) pending_ = byte;
-    else if (static_cast<unsigned char>(byte) < 0x80) keys.push_back({byte, 0});
+    else if (static_cast<unsigned char>(byte) < 0x80) keys.push_back({byte, 0, Arrow::None});
     return;
   }
   if (pending_.size() == 1 && byte != '[' && byte != 'O' && byte != kEsc) {
@@ -94,6 +94,13 @@ void TerminalKeyDecoder::Skip(char byte) {
 void TerminalKeyDecoder::Finish(std::vector<TerminalKey>& keys) {
   const std::string sequence = std::exchange(pending_, std::string());
   const char final = sequence.back();
+  // Arrows: ESC [ A, ESC O A (the application mode), ESC [ 1 ; 5 A; the Linux
+  // console's ESC [ [ A is F1.
+  if (final >= 'A' && final <= 'D' && sequence[2] != '[') {
+    static constexpr Arrow kArrows[] = {Arrow::Up, Arrow::Down, Arrow::Right, Arrow::Left};
+    keys.push_back({'\0', 0, kArrows[final - 'A']});
+    return;
+  }
   int functionKey = 0;
   if (sequence[1] == 'O' || (sequence.size() > 3 && sequence[2] != '[' && final != '~')) {
     // SS3 P..S, or with modifiers "ESC [ 1 ; 5 P": F1..F4.
@@ -105,7 +112,7 @@ void TerminalKeyDecoder::Finish(std::vector<TerminalKey>& keys) {
     std::from_chars(sequence.data() + 2, sequence.data() + sequence.size() - 1, n);
     functionKey = FunctionKeyOfTilde(n);
   }
-  if (functionKey != 0) keys.push_back({'\0', functionKey});
+  if (functionKey != 0) keys.push_back({'\0', functionKey, Arrow::None});
 }
 
 }  // namespace earsight

@@ -6,18 +6,22 @@
 
 namespace earsight {
 
-// One key as a terminal reports it: a character, or a function key (F1 is 1).
+enum class Arrow : char { None, Up, Down, Right, Left };
+
+// One key as a terminal reports it: a character, a function key (F1 is 1) or an arrow.
 struct TerminalKey {
   char typed = '\0';
   int functionKey = 0;
+  Arrow arrow = Arrow::None;
   bool operator==(const TerminalKey&) const = default;
 };
 
 // Bytes from a terminal in non-canonical mode into keys. The escape sequences
 // of xterm and the Linux console (ESC O P, ESC [ 1 5 ~, ESC [ [ A, with or
 // without modifiers) may arrive split across reads: an unfinished one waits
-// for its rest. Every other escape sequence is read whole and gives no key:
-// arrows and Home, ESC with one more byte (Alt with a key), and the strings a
+// for its rest; so may the arrows' (ESC [ A, ESC O D, with or without
+// modifiers). Every other escape sequence is read whole and gives no key:
+// Home and the like, ESC with one more byte (Alt with a key), and the strings a
 // terminal may send (DCS, OSC and the like, to their ESC \ or BEL), so that
 // their bytes are never taken for keys. An ESC followed by a control byte or
 // another ESC is the Esc key, which does nothing. Bytes beyond ASCII give no key.

@@ -29,14 +29,16 @@ namespace earsight {
 
 void PrintTo(const TerminalKey& key, std::ostream* out) {
   if (key.functionKey != 0) *out << 'F' << key.functionKey;
+  else if (key.arrow != Arrow::None) *out << "arrow " << static_cast<int>(key.arrow);
   else *out << "'" << key.typed << "'";
 }
 
 namespace {
 
 using Keys = std::vector<TerminalKey>;
-constexpr TerminalKey F(int n) { return {'\0', n}; }
-constexpr TerminalKey C(char c) { return {c, 0}; }
+constexpr TerminalKey F(int n) { return {'\0', n, Arrow::None}; }
+constexpr TerminalKey C(char c) { return {c, 0, Arrow::None}; }
+constexpr TerminalKey A(Arrow arrow) { return {'\0', 0, arrow}; }
 
 struct DecoderCase {
   const char* name;
@@ -52,7 +54,10 @@ const DecoderCase kDecoderCases[] = {
     {"rxvt F1", "\x1b[11~", {F(1)}},
     {"Linux console F1..F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {F(1), F(2), F(3), F(4), F(5)}},
     {"with modifiers", "\x1b[15;5~\x1b[1;2P", {F(5), F(1)}},
-    {"arrows, Home and Delete give no key", "\x1b[A\x1bOB\x1b[H\x1b[3~x", {C('x')}},
+    {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {A(Arrow::Up), A(Arrow::Down), A(Arrow::Right), A(Arrow::Left)}},
+    {"arrows in application mode and with modifiers", "\x1bOD\x1bOC\x1b[1;5D\x1b[1;2C",
+     {A(Arrow::Left), A(Arrow::Right), A(Arrow::Left), A(Arrow::Right)}},
+    {"Home and Delete give no key", "\x1b[H\x1bOH\x1b[3~x", {C('x')}},
     {"ESC and one byte (Alt with a key) give no key", "\x1bq\x1bOPm", {F(1), C('m')}},
     {"a terminal's string is no keys", "\x1bP+q\x1b\\n\x1b]0;q+n\a\x1b_qq\x1b\\s", {C('n'), C('s')}},
     {"an ESC with intermediates", "\x1b(Bq\x1b#8", {C('q')}},
