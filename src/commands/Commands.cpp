@@ -9,6 +9,7 @@ int RunAnalyse(const QStringList& args);  // AnalyseCommand.cpp
 int RunTone(const QStringList& args);     // ToneCommand.cpp
 int RunCameras(const QStringList& args);  // CamerasCommand.cpp
 int RunRun(const QStringList& args);      // RunCommand.cpp
+int RunLearn(const QStringList& args);    // LearnCommand.cpp
 
 namespace {
 
@@ -17,6 +18,7 @@ const Command kCommands[] = {
     {"cameras", "the cameras, with the index and name --camera takes", RunCameras},
     {"tone", "the tone generator's blocks, written to a WAV file", RunTone},
     {"run", "the acquisition cycle without a window, heard or written to a WAV file", RunRun},
+    {"learn", "a spoken course in the cues, taken without a screen; --report for the progress", RunLearn},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "CommandIo.h"
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "audio/PacedClockBackend.h"
@@ -210,73 +211,6 @@ void TakeProfile(const CommandLine& line, const Settings& settings, RunOptions& 
   if (line.Values("source").isEmpty()) SetSource(settings.source, options);
   if (line.Values("camera").isEmpty()) options.camera = settings.camera;
 }
-
-// SIGINT, SIGTERM and SIGHUP reach the event loop through a pipe: the handler only writes.
-int signalPipe[2] = {-1, -1};
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void OnSignal(int signal) {
-  const char byte = static_cast<char>(signal);
-  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-class SignalWatch {
- public:
-  SignalWatch() {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-      char byte = 0;
-      while (::read(signalPipe[0], &byte, 1) == 1) signal_ = byte;
-      if (OnInterrupt) OnInterrupt();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (size_t k = 0; k < std::size(kStopSignals); ++k) sigaction(kStopSignals[k], &action, &old_[k]);
-  }
-  ~SignalWatch() {
-    if (!notifier_) return;
-    for (size_t k = 0; k < std::size(kStopSignals); ++k) sigaction(kStopSignals[k], &old_[k], nullptr);
-    notifier_.reset();
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
-  }
-  int Signal() const { return signal_; }
-  std::function<void()> OnInterrupt;
-
- private:
-  std::unique_ptr<QSocketNotifier> notifier_;
-  struct sigaction old_[std::size(kStopSignals)] {};
-  int signal_ = 0;
-};
-
-// Where the event lines go: standard output, or standard error when the
-// sound goes to standard output. A reader that left (EPIPE) ends the run as an
-// interruption does, silently and with 128 + SIGPIPE, as a shell expects of a
-// filter; any other failed write ends it with the reason and 1.
-class EventLines {
- public:
-  void SendToStandardError() { out_ = stderr; }
-  // False once a line could not be written; no further line is tried.
-  bool Write(const std::string& line) {
-    if (failure_ != 0) return false;
-    errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), out_) == line.size() && std::fflush(out_) == 0) return true;
-    failure_ = errno != 0 ? errno : EIO;
-    if (failure_ != EPIPE)
-      std::fprintf(stderr, "earsight run: cannot write to standard output: %s\n", std::strerror(failure_));
-    return false;
-  }
-  bool Broken() const { return failure_ != 0; }
-  int Status() const { return failure_ == EPIPE ? 128 + SIGPIPE : 1; }
-
- private:
-  FILE* out_ = stdout;
-  int failure_ = 0;  // errno of the failed write
-};
 
 // Whether PATH is what standard output is open on (/dev/stdout, or the file
 // or pipe it was redirected to): the sound must not be mixed with the lines.
@@ -710,7 +644,7 @@ class Run {
   // Told when the run is under way and when it ends, and pinged from this
   // thread's event loop, so that a run that hangs is restarted.
   ServiceNotifier service_;
-  EventLines lines_;
+  EventLines lines_{"run"};
   bool recordingReported_ = false;
   QEventLoop loop_;
   std::vector<BirdBand> bands_;

@@ -65,6 +65,11 @@ Course::Step Course::Next() {
 void Course::BeginLesson() {
   begun_ = true;
   const Lesson& lesson = LessonNumber(progress_.lesson);
+  if (progress_.Of(lesson.number).attempts > 0) {
+    // Taken up again: straight on with the exercises.
+    Say(lesson.title + QStringLiteral(", continued."));
+    return;
+  }
   Say(lesson.title + QStringLiteral(". ") + lesson.explanation);
   for (Demonstration& demonstration : Demonstrations(lesson.number)) {
     Say(demonstration.words);
@@ -79,7 +84,9 @@ void Course::QueueExercise() {
   Exercise exercise = MakeExercise(lesson, level, random_);
   for (int draw = 1; draw < kDraws && !carriesAnswer_(exercise); ++draw) exercise = MakeExercise(lesson, level, random_);
   asked_ = std::make_shared<const Exercise>(std::move(exercise));
-  Say(asked_->asked);
+  // The question in full when it is new; the same one again is only announced.
+  Say(asked_->asked == lastQuestion_ ? QStringLiteral("Next.") : asked_->asked);
+  lastQuestion_ = asked_->asked;
   Play(asked_);
 }
 

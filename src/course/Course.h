@@ -90,6 +90,7 @@ class Course {
   std::deque<Step> pending_;
   std::shared_ptr<const Exercise> asked_;
   bool begun_ = false;  // the lesson under way has been explained
+  QString lastQuestion_;  // said in full before the last exercise
 };
 
 }  // namespace earsight

@@ -29,6 +29,8 @@ void TerminalKeys::ReadKeys() {
   }
   const QPointer<TerminalKeys> alive(this);
   for (const TerminalKey& key : decoder_.Feed({bytes, static_cast<size_t>(got)})) {
+    emit keyTyped(key);
+    if (!alive) return;
     const std::optional<KeyAction> action =
         key.functionKey != 0 ? ActionOfFunctionKey(key.functionKey) : ActionOfTyped(key.typed);
     if (!action) continue;

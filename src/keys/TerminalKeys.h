@@ -28,6 +28,9 @@ class TerminalKeys : public QObject {
 
  signals:
   void keyAction(earsight::KeyAction action);
+  // Every key as typed, before and whatever its action (a command of keys of
+  // its own reads these).
+  void keyTyped(const earsight::TerminalKey& key);
   // Said once after a flood of input, with how many keys it dropped.
   void message(const QString& line);
 

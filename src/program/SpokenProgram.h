@@ -96,6 +96,8 @@ class SpokenProgram {
   GstCaptureDriver* captureDriver() { return ownDriver_.get(); }
   // Whether announcements are spoken now (the speech key turns them on and off).
   bool Speaking() const { return announcer_.Enabled(); }
+  // Something is being said, or waits to be.
+  bool VoiceBusy() const { return announcer_.Holding(); }
   // Stops what the voice says at once (a key that only silences).
   void Silence() { announcer_.Silence(); }
   // Follows a screen reader from now on: while one runs, the own voice leaves

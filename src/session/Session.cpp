@@ -182,12 +182,29 @@ void Session::Timer1Timer() {
   if (cycle_.Busy() && !waitingEvent_) waitingEvent_ = WaitingEvent{WaitingEvent::Kind::Tick, before};
 }
 
-void Session::AnalyseStill(const QImage& frame) {
+void Session::TakeFrame(const QImage& frame) {
   Unit1State& unit = pipeline_.frame();
   unit.FrameBitmap = frame;
   unit.FrameBitmapCreated = true;
   pipeline_.LoadPixels();
+}
+
+void Session::AnalyseStill(const QImage& frame) {
+  TakeFrame(frame);
   pipeline_.AnalyseFrame();
+}
+
+void Session::CueScene(const QImage& frame, bool first) {
+  TakeFrame(frame);
+  const bool birds = state_.mode == AnalysisMode::Birds;
+  if (first || birds) pipeline_.PrepareCue(CueLength::Once);
+  if (birds) pipeline_.SetCurrentBand(1);  // the whole sweep, whatever the last one left
+  pipeline_.AnalyseFrame();
+}
+
+void Session::EndSceneCue() {
+  pipeline_.StopTramSound();
+  sound_.CutPulses();
 }
 
 void Session::CutSweep() { sound_.CutPulses(); }

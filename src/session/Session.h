@@ -97,6 +97,12 @@ class Session : public QObject {
   // Analyses a still image as the frame, and cues it in the session's mode;
   // an error that ended the pass is raised.
   void AnalyseStill(const QImage& frame);
+  // A picture the program drew (the course's scenes), cued as a Once cues its
+  // frame, with its sound: in a tram mode the tram sound, started with the
+  // first frame, follows each frame's balance until EndSceneCue; in the birds
+  // mode each frame plays a whole sweep. An error that ended the pass is raised.
+  void CueScene(const QImage& frame, bool first);
+  void EndSceneCue();
 
   // While hold says so (the program's voice is speaking), the bird sweeps
   // that fall due are skipped: the analysis stands, no pulse plays, and the
@@ -169,6 +175,7 @@ class Session : public QObject {
   // that came meanwhile, each as an event of its own.
   void ResumeWaitingEvent();
   void WireSignals();
+  void TakeFrame(const QImage& frame);
 
   MainPanel panel_;
   SessionState state_;
