@@ -51,7 +51,8 @@ constexpr char kHelp[] =
     "\n"
     "One JSON object a line on standard output tells each step: \"say\", \"play\",\n"
     "\"ask\" (with the question and its choices, never the answer), \"answer\",\n"
-    "\"passed\", \"progress\", \"finished\" and \"quit\".\n";
+    "\"passed\", \"progress\", \"finished\" and \"quit\"; \"say\" and \"play\" carry at_ms,\n"
+    "where they begin in the sound.\n";
 
 // The keys that work as in a run: the sound's and the voice's.
 bool SharedWithRun(KeyAction action) {
@@ -107,6 +108,8 @@ class Learn {
 
   int Execute() {
     QObject::connect(&keys_, &TerminalKeys::keyTyped, &loop_, [this](const TerminalKey& key) { Key(key); });
+    // As the main window opens: the Volume field takes the user's volume, which the cues' balance splits.
+    session_.Guarded([this] { session_.FormShow(); });
     Say(Greeting());
     poll_.start();
     loop_.exec();
@@ -135,7 +138,10 @@ class Learn {
 
   // Said, and the next step waits for the voice.
   void Say(const QString& words) {
-    Line(JsonWriter(JsonWriter::Layout::Inline).Key("event").String(QStringLiteral("say")).Key("text").String(words));
+    Line(JsonWriter(JsonWriter::Layout::Inline)
+             .Key("event").String(QStringLiteral("say"))
+             .Key("at_ms").Integer(session_.sound().RenderedMs())
+             .Key("text").String(words));
     program_.Say(words);
     waiting_ = Waiting::Voice;
   }
@@ -190,6 +196,7 @@ class Learn {
   void PlayScene(const std::shared_ptr<const Exercise>& scene) {
     Line(JsonWriter(JsonWriter::Layout::Inline)
              .Key("event").String(QStringLiteral("play"))
+             .Key("at_ms").Integer(session_.sound().RenderedMs())
              .Key("lesson").Integer(scene->lesson)
              .Key("mode").Integer(ModeIndex(scene->mode))
              .Key("frames").Integer(static_cast<long long>(scene->frames.size())));

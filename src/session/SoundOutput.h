@@ -13,6 +13,7 @@
 #include "generator/GeneratorPanel.h"
 #include "generator/GeneratorParameters.h"
 #include "generator/Playback.h"
+#include "platform/AudioFormat.h"
 #include "platform/MessageLimiter.h"
 #include "platform/MessageSink.h"
 #include "platform/WaveOutDevice.h"
@@ -72,6 +73,9 @@ class SoundOutput : public QObject {
   bool DeviceExists() { return engine_->DeviceExists(); }
   // Keeps the output running with nothing to play (a recording's silences).
   void EnsureRunning() { engine_->EnsureRunning(); }
+  // How much sound has been rendered since the output started, in milliseconds:
+  // where a step begins in a recording.
+  int64_t RenderedMs() const { return engine_->Timeline() * 1000 / kSampleRate; }
 
   // How long, at most, what was started takes to end: a tram sound played
   // once, the generator's queued pulses. A looping tram sound has no end.

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 
 #include "settings/SettingsFile.h"
@@ -116,6 +118,54 @@ TEST_F(LearnCommand, AnswersFromThePicturesAreKeptThroughASignalAndARestart) {
   ASSERT_TRUE(process.waitForFinished(60000));
   ASSERT_FALSE(greeting.isEmpty()) << said.toStdString();
   EXPECT_TRUE(said.contains("So far 3 of 3 right")) << said.toStdString();
+}
+
+// The level of both channels of a stretch of a recording, on the scale of a
+// full-scale sample.
+std::pair<double, double> Levels(const testing::WavFile& wav, int64_t fromMs, int64_t toMs) {
+  const int64_t from = fromMs * 44100 / 1000, to = std::min<int64_t>(toMs * 44100 / 1000, wav.samples.size() / 2);
+  double left = 0, right = 0;
+  for (int64_t frame = from; frame < to; ++frame) {
+    left += double(wav.samples[2 * frame]) * wav.samples[2 * frame];
+    right += double(wav.samples[2 * frame + 1]) * wav.samples[2 * frame + 1];
+  }
+  const double frames = std::max<int64_t>(to - from, 1);
+  return {std::sqrt(left / frames) / 32768, std::sqrt(right / frames) / 32768};
+}
+
+// Speech and scenes take turns in the sound: the words before the first
+// example are heard in the middle, and the example, a mass on the left, is
+// then heard leaning left, at least twice as loud there: a word over it, as
+// loud as the voice is, would even the two sides out.
+TEST_F(LearnCommand, SpeechAndScenesTakeTurnsInTheSound) {
+  const QString wavPath = dir.filePath(QStringLiteral("turns.wav"));
+  Start({QStringLiteral("--audio-out"), wavPath});
+  QJsonObject words;
+  for (QJsonObject line = Await("say"); !line.isEmpty(); line = Await("say")) {
+    if (line[QLatin1String("text")].toString().startsWith(QLatin1String("A bright mass on the left"))) {
+      words = line;
+      break;
+    }
+  }
+  ASSERT_FALSE(words.isEmpty()) << said.toStdString();
+  const QJsonObject scene = Await("play");
+  const QJsonObject after = Await("say");
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  ASSERT_TRUE(process.waitForFinished(60000));
+  ASSERT_FALSE(after.isEmpty()) << said.toStdString();
+  const int64_t wordsAt = words[QLatin1String("at_ms")].toInteger(), sceneAt = scene[QLatin1String("at_ms")].toInteger(),
+                afterAt = after[QLatin1String("at_ms")].toInteger();
+  ASSERT_LT(wordsAt + 1000, sceneAt);
+  ASSERT_LT(sceneAt + 2000, afterAt);
+
+  const testing::WavFile wav = testing::ReadWav(wavPath);
+  ASSERT_TRUE(wav.ok);
+  const auto [wordsLeft, wordsRight] = Levels(wav, wordsAt + 100, sceneAt - 100);
+  EXPECT_GT(wordsLeft, 0.02);
+  EXPECT_NEAR(wordsRight, wordsLeft, wordsLeft * 0.01) << "the voice is heard in the middle";
+  const auto [sceneLeft, sceneRight] = Levels(wav, sceneAt + 100, afterAt - 300);
+  EXPECT_GT(sceneLeft, 0.02) << "the tram sound is heard";
+  EXPECT_LT(sceneRight, sceneLeft / 2) << "leaning left, with no word over it";
 }
 
 // The report reads the profile: a table, or a JSON object a lesson.
