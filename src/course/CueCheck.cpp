@@ -92,12 +92,11 @@ QString CueCheck::Check(const Exercise& exercise) {
     shares.push_back(ShareOf(band->se1LLev, band->se1RLev));
   }
   if (shares.empty()) return QStringLiteral("the scene has no frame");
-  lastShare_ = shares.back();
   switch (exercise.question) {
     case Question::Band:
       return QString();
     case Question::Place: {
-      const int heard = PlaceOfShare(lastShare_, exercise.choices);
+      const int heard = PlaceOfShare(shares.back(), exercise.choices);
       return heard == exercise.answer ? QString() : QStringLiteral("heard at place %1 of %2").arg(heard).arg(exercise.choices);
     }
     case Question::Motion: {

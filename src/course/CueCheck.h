@@ -24,17 +24,12 @@ class CueCheck {
   QString Check(const Exercise& exercise);
   bool CarriesAnswer(const Exercise& exercise) { return Check(exercise).isEmpty(); }
 
-  // What the last frame's cue was heard as: the share of the sound on the
-  // right (a tram mode's balance, or the asked band's first song in the birds mode).
-  double LastShare() const { return lastShare_; }
-
   // How far, in columns, a band's pulse may be from where the scene put its edge.
   static constexpr int kEdgeTolerance = 2;
 
  private:
   struct Parts;
   std::unique_ptr<Parts> parts_;
-  double lastShare_ = 0.5;
 };
 
 // The place (1..places) of a share of the sound on the right.

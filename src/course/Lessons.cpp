@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "Scenes.h"
+#include "cue/Balance.h"
 
 namespace earsight {
 
@@ -30,7 +31,7 @@ QImage MassHeardAt(double target) {
   double bestMiss = std::numeric_limits<double>::max();
   for (int from = 0; from + width <= kSceneWidth; ++from) {
     const int left = std::clamp(kRightHalfFrom - from, 0, width);
-    const double share = RightShareOf(static_cast<double>(left) / kRightHalfFrom,
+    const double share = RightShare(static_cast<double>(left) / kRightHalfFrom,
                                       static_cast<double>(width - left) / (kSceneWidth - kRightHalfFrom));
     if (std::abs(share - target) < bestMiss) {
       bestMiss = std::abs(share - target);

@@ -2,8 +2,6 @@
 
 #include <QColor>
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace earsight {
 
@@ -50,11 +48,6 @@ QImage EdgeInBand(int band, int from) {
   QImage scene = BlackScene();
   FillColumns(scene, from, kSceneMaxX, BandTop(band), BandBottom(band), 230);
   return scene;
-}
-
-double RightShareOf(double left, double right) {
-  if (left + right == 0) return 0.5;
-  return (std::sin(std::numbers::pi * (right / (left + right) - 0.5)) + 1) / 2;
 }
 
 }  // namespace earsight

@@ -28,8 +28,4 @@ int BandBottom(int band);
 // rising edge is between columns from - 1 and from; the other bands are flat.
 QImage EdgeInBand(int band, int from);
 
-// The share of the sound on the right for a tram balance or a pulse whose
-// weights are left and right: the cue stage's curve, for choosing places.
-double RightShareOf(double left, double right);
-
 }  // namespace earsight
